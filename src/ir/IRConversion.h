@@ -8,12 +8,16 @@
 #include <memory>
 
 /**
-    Decodes audio file bytes (WAV, AIFF, FLAC, Ogg Vorbis, ...) into the record's
+    Decodes audio file bytes (WAV, AIFF, FLAC, Ogg Vorbis) into the record's
     samples and digest: frames 0..511 of the first channel, zeros past the end, stored
     in reverse order, with no gain, resampling or clipping.
-    Returns false, leaving the record untouched, when no format can decode the bytes.
+    Returns false, leaving the record untouched, when the bytes cannot be decoded or
+    cannot be read safely (see IRAudioReader).
 */
 bool decodeIRSamples (const void* data, size_t size, _IR_data& record);
+
+/** The same, reading an audio file through a stream that knows its length. */
+bool decodeIRSamples (juce::InputStream& file, _IR_data& record);
 
 /** A new user record named `name` (shortened to fit) from audio file bytes, or
     nullptr when they cannot be decoded. */

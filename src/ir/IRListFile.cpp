@@ -51,9 +51,12 @@ bool importIRList (IR_DataList& list, const juce::String& path)
     if (length <= 0)
         return false;
 
-    juce::MemoryBlock payload ((size_t) length, true);
-    const int read = juce::ConfigLoader::loadConfigFromFile (irListHeaderText, payload.getData(), length, path);
-    const auto* bytes = static_cast<const juce::uint8*> (payload.getData());
+    // Only one payload size is ever valid: a larger declared length is refused before
+    // anything is allocated for it, so a huge file costs no memory.
+    juce::uint8 bytes[irListPayloadSize] = {};
+    const int read = length == irListPayloadSize
+                         ? juce::ConfigLoader::loadConfigFromFile (irListHeaderText, bytes, irListPayloadSize, path)
+                         : -1;
 
     bool accepted = false;
 

@@ -636,12 +636,18 @@ void SimulatedUnit::reply (std::vector<juce::uint8> bytes)
     }
 }
 
-bool SimulatedUnit::sendToEditor (const std::vector<juce::uint8>& bytes)
+bool SimulatedUnit::sendToEditor (std::vector<juce::uint8> bytes)
 {
     const int port = getInputPortId();
 
     if (port == 0)
         return false;
+
+    // Stored state and echoed request bytes may carry a top bit the editor sent;
+    // inside a SysEx message only 7-bit data can travel, as on the real unit's wire.
+    if (bytes.size() >= 2 && bytes.front() == 0xF0 && bytes.back() == 0xF7)
+        for (auto b = bytes.begin() + 1; b != bytes.end() - 1; ++b)
+            *b &= 0x7F;
 
     return backend->sendToHost (port, juce::MidiMessage (bytes.data(), (int) bytes.size()));
 }

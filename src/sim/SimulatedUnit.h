@@ -143,7 +143,7 @@ private:
     void choosePreset (int index);
 
     void reply (std::vector<juce::uint8> bytes);
-    bool sendToEditor (const std::vector<juce::uint8>& bytes);
+    bool sendToEditor (std::vector<juce::uint8> bytes);
     static std::vector<juce::uint8> message (juce::uint8 group, juce::uint8 command, std::initializer_list<juce::uint8> data);
     std::vector<juce::uint8> statusMessage (juce::uint8 sub, juce::uint8 a, juce::uint8 b) const;
 

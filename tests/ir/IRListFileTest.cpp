@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -199,3 +204,43 @@ TEST_F (IRListFile, OnlyAPresenceByteOfOneCountsAndUnterminatedTextIsReadSafely)
     EXPECT_EQ (irFieldText (r->displayName), juce::String::repeatedString ("D", 48));
     EXPECT_EQ (irFieldText (r->md5), juce::String::repeatedString ("f", 48));
 }
+
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+namespace
+{
+[[noreturn]] void importUnderMemoryCap (const juce::File& file)
+{
+    long pages = 0;
+    std::ifstream ("/proc/self/statm") >> pages;
+    const auto cap = (rlim_t) pages * (rlim_t) sysconf (_SC_PAGESIZE) + ((rlim_t) 256 << 20);
+    const rlimit limit { cap, cap };
+    setrlimit (RLIMIT_AS, &limit);
+
+    IR_DataList list;
+    list.initAllDefaultIR();
+    std::_Exit (importIRList (list, file.getFullPathName()) ? 1 : 0);
+}
+} // namespace
+
+TEST_F (IRListFile, AHugeDeclaredPayloadIsRefusedWithoutAllocatingIt)
+{
+    // A valid header declaring 1.5 GB of payload, in a sparse file that really has
+    // that size: the loader's own checks pass, so only the payload size can stop it.
+    const auto file = folder.getChildFile ("huge.kivcfg");
+    const juce::String header (irListHeaderText);
+    const juce::int64 payload = 1500 * 1000 * 1000;
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.writeInt ((int) (12 + header.length() + payload));
+        out.writeInt (header.length());
+        out.write (header.toRawUTF8(), (size_t) header.length());
+        out.writeInt ((int) payload);
+    }
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) (12 + header.length() + payload));
+
+    // With the address space capped a little above what the process already uses, an
+    // allocation of the declared size fails, and an uncaught failure ends the process.
+    EXPECT_EXIT (importUnderMemoryCap (file), ::testing::ExitedWithCode (0), "");
+}
+#endif

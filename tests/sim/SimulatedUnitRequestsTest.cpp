@@ -221,3 +221,44 @@ TEST (SimFactoryContent, PresetsAreValidAndVaried)
     EXPECT_GT (withoutTempo, 0);
     EXPECT_EQ (presets, SimFactory::makePresets()) << "the content is the same every time";
 }
+
+TEST_F (SimulatedUnitRequests, RepliesStaySevenBitWhateverTheRequestCarried)
+{
+    // Requests with top bits set in their data: the unit stores or echoes those bytes,
+    // yet nothing it sends back may carry a top bit inside its SysEx.
+    auto tableWrite = msg ("70 02");
+    for (int i = 0; i < 38; ++i)
+        tableWrite.push_back ((juce::uint8) (0x80 | i));
+    tableWrite.push_back (0xF7);
+
+    auto presetWrite = msg ("70 08 85");
+    presetWrite.resize (89, 0xC1);
+    presetWrite.push_back (0xF7);
+
+    auto rename = msg ("70 20 8A");
+    rename.resize (41, 0xE9);
+    rename.push_back (0xF7);
+
+    auto upload = msg ("70 50 83 84 85");
+    upload.resize ((size_t) SimIrReceiver::messageSize - 1, 0x01);
+    upload.push_back (0xF7);
+
+    const std::vector<std::vector<juce::uint8>> requests = {
+        tableWrite, msg ("70 00 F7"),                // the table read back
+        presetWrite, msg ("70 06 05 F7"),            // preset 5 (85 masked) read back
+        rename, msg ("70 06 0A F7"),                 // preset 10's name read back
+        msg ("70 0F 81 90 A0 B0 C0 D0 E0 F0 FF F7"), // volumes
+        upload,
+        msg ("70 05 06 81 FF 00 00 F7"), // settings byte with a top bit
+    };
+
+    for (const auto& request : requests)
+    {
+        SCOPED_TRACE (juce::String::toHexString (request.data(), (int) request.size()).toStdString());
+        const auto reply = host.exchange (request);
+        ASSERT_GE (reply.size(), 9u) << "every request here is answered";
+        EXPECT_EQ (reply.front(), 0xF0);
+        EXPECT_EQ (reply.back(), 0xF7);
+        EXPECT_TRUE (std::all_of (reply.begin() + 1, reply.end() - 1, [] (juce::uint8 b) { return b < 0x80; }));
+    }
+}
