@@ -165,9 +165,18 @@ TEST_F (IRImport, AFileThatCannotBeDecodedLeavesTheSlotAsItWas)
     const auto whole = wav24 ({ 1, 2, 3 });
     ASSERT_TRUE (truncated.replaceWithData (whole.getData(), 20));
 
+    // A metadata chunk claiming 4 GB, inside a RIFF size that covers it.
+    auto hostile = folder.getChildFile ("bext.wav");
+    auto claims = wav24 ({ 1, 2, 3 });
+    claims.append ("bext\0\0\0\xf0\0\0\0\0", 12);
+    const auto riffSize = juce::ByteOrder::swapIfBigEndian ((juce::uint32) claims.getSize() - 8);
+    claims.copyFrom (&riffSize, 4, 4);
+    ASSERT_TRUE (hostile.replaceWithData (claims.getData(), claims.getSize()));
+
     const juce::File inputs[] = { garbage, truncated, folder.getChildFile ("missing.wav"), folder,
-                                  folder.getChildFile ("empty.wav") };
+                                  folder.getChildFile ("empty.wav"), hostile };
     ASSERT_TRUE (inputs[4].create());
+    ASSERT_NE (makeUserIR (whole.getData(), whole.getSize(), "whole.wav"), nullptr) << "the file before damage is valid";
 
     int uploads = 0;
 
