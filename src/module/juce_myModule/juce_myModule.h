@@ -11,3 +11,4 @@
 #include "transport/MidiPortLayer.h"
 #include "transport/VirtualMidiBackend.h"
 #include "transport/KIV_MIDI_IO.h"
+#include "lookandfeel/CustomLookAndFeel_V1.h"
