@@ -1,5 +1,6 @@
-# Runs the impulse-response generator into OUTPUT_DIR and compares every file it makes,
+# Runs a generator into OUTPUT_DIR and compares every file it makes that matches PATTERN,
 # byte for byte, with the committed ones in REFERENCE_DIR (and the two sets of names).
+# EXPECTED_COUNT, when given, is how many files there must be.
 
 file(REMOVE_RECURSE "${OUTPUT_DIR}")
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
@@ -9,8 +10,8 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "generator failed: ${result}")
 endif()
 
-file(GLOB generated RELATIVE "${OUTPUT_DIR}" "${OUTPUT_DIR}/*.wav")
-file(GLOB committed RELATIVE "${REFERENCE_DIR}" "${REFERENCE_DIR}/*.wav")
+file(GLOB generated RELATIVE "${OUTPUT_DIR}" "${OUTPUT_DIR}/${PATTERN}")
+file(GLOB committed RELATIVE "${REFERENCE_DIR}" "${REFERENCE_DIR}/${PATTERN}")
 list(SORT generated)
 list(SORT committed)
 
@@ -19,8 +20,8 @@ if(NOT generated STREQUAL committed)
 endif()
 
 list(LENGTH generated count)
-if(NOT count EQUAL 8)
-    message(FATAL_ERROR "expected 8 impulse responses, got ${count}")
+if(count EQUAL 0 OR (DEFINED EXPECTED_COUNT AND NOT count EQUAL EXPECTED_COUNT))
+    message(FATAL_ERROR "expected ${EXPECTED_COUNT} files, got ${count}")
 endif()
 
 foreach(name IN LISTS generated)
@@ -32,4 +33,4 @@ foreach(name IN LISTS generated)
     endif()
 endforeach()
 
-message(STATUS "all ${count} impulse responses match the generator")
+message(STATUS "all ${count} files match the generator")
