@@ -85,7 +85,9 @@ Bytes fmtBody (int format, int channels, int rate, int bits)
 {
     Writer w;
     w.le ((juce::uint64) format, 2).le ((juce::uint64) channels, 2).le ((juce::uint64) rate, 4);
-    w.le ((juce::uint64) (rate * channels * bits / 8), 4).le ((juce::uint64) (channels * bits / 8), 2).le ((juce::uint64) bits, 2);
+    // Hostile headers claim channel counts whose byte rate overflows an int; the field keeps the low 32 bits.
+    const auto byteRate = (juce::uint64) rate * (juce::uint64) channels * (juce::uint64) bits / 8;
+    w.le (byteRate & 0xffffffffu, 4).le ((juce::uint64) (channels * bits / 8), 2).le ((juce::uint64) bits, 2);
     return w.b;
 }
 
