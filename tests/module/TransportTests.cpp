@@ -323,6 +323,29 @@ TEST_F (TransportTest, ControllerChangesLeaveBackToBackOnChannelOne)
     EXPECT_EQ (io->getNumQueuedMessages(), 0);
 }
 
+TEST_F (TransportTest, AnIdleSendThreadSleepsAndTheFirstRequestWakesItWhateverItsFlag)
+{
+    FakeMidiDevice unit (backend, "Ostravel");
+    RecordingListener protocol ("protocol");
+    createTransport (&protocol);
+    io->scanPorts();
+
+    // Connected and nothing queued: the thread has no reason to wake (it used to poll
+    // every millisecond, about 300 turns here).
+    const auto idleStart = io->getSendThreadTurns();
+    pumpFor (300);
+    EXPECT_LE (io->getSendThreadTurns() - idleStart, 3u);
+
+    // A request queued without the wake flag into the empty queue still leaves at once,
+    // and one queued behind a request waiting for its reply waits its turn.
+    queue (requestA, neverMine, {}, false);
+    ASSERT_TRUE (pumpUntil ([&] { return unit.numReceived() >= 1; }, 500));
+    queue (requestB, neverMine, {}, false);
+    pumpFor (300);
+    EXPECT_EQ (arrivalTimesOf (unit, requestB).size(), 0u);
+    EXPECT_EQ (arrivalTimesOf (unit, requestA).size(), 1u);
+}
+
 TEST_F (TransportTest, UnclaimedMessagesReachEveryRegistrationInOrderAndClaimedOnesReachNone)
 {
     FakeMidiDevice unit (backend, "Ostravel");

@@ -64,10 +64,17 @@ void KIV_MIDI_IO::SendThread::run()
 {
     while (! threadShouldExit())
     {
-        int waitMs = 1;
+        ++io.sendThreadTurns;
+
+        // With nothing to send the thread sleeps until a request is queued (adding to
+        // an empty queue wakes it); an idle editor then costs no CPU here.
+        int waitMs = -1;
 
         {
             const SendScope sl (io.sendLock);
+
+            if (io.midiOutput == nullptr && ! io.sendList.isEmpty())
+                waitMs = 100;
 
             if (io.midiOutput != nullptr && ! io.sendList.isEmpty())
             {
@@ -430,8 +437,12 @@ void KIV_MIDI_IO::addOutputMessage (SendData* record, bool wake)
     const bool wasEmpty = sendList.isEmpty();
     sendList.add (owned.release());
 
-    if (wasEmpty && wake && sendThread != nullptr)
+    // The send thread sleeps while the queue is empty, so the first request must
+    // wake it whatever its flag says; behind a waiting head it waits its turn.
+    if (wasEmpty && sendThread != nullptr)
         sendThread->wake();
+    else
+        ignoreUnused (wake);
 }
 
 void KIV_MIDI_IO::removeFirstMsgInList()

@@ -119,6 +119,9 @@ public:
 
     int getNumQueuedMessages() const;
 
+    /** How often the send thread has woken up so far (it sleeps while nothing is due). */
+    uint64 getSendThreadTurns() const noexcept { return sendThreadTurns.load(); }
+
     // Listeners -------------------------------------------------------------------------
     void addListener (Listener* listener);
     int getNumListeners() const { return listeners.size(); }
@@ -156,6 +159,8 @@ private:
     std::unique_ptr<MidiPortOutput> midiOutput;
     std::unique_ptr<MidiPortInput> midiInput;
     std::shared_ptr<MidiPortBackend> backend;
+
+    std::atomic<uint64> sendThreadTurns { 0 };
 
     // Readable from any thread that queues a message.
     std::atomic<bool> inputOpen { false }, outputOpen { false };
