@@ -2,7 +2,9 @@
 
 #include "RootComponent.h"
 #include "X11Quirks.h"
-#include "ui/MainContentComponent.h"
+#include "sim/SimulatedUnit.h"
+#include "ui/main/MainContentComponent.h"
+#include "ui/demo/DemoUnitWindow.h"
 
 #include <juce_myModule/juce_myModule.h>
 
@@ -44,6 +46,7 @@ struct TerminationWatcher : public juce::Timer
 };
 } // namespace
 
+OstravelApplication::OstravelApplication() = default;
 OstravelApplication::~OstravelApplication() = default;
 
 const juce::String OstravelApplication::getApplicationName() { return "Ostravel"; }
@@ -62,9 +65,19 @@ juce::Rectangle<int> OstravelApplication::getMaximumWindowSize (int displayWidth
     return { displayWidth, (int) ((double) displayWidth / RootComponent::designWidth * RootComponent::designHeight) };
 }
 
-void OstravelApplication::initialise (const juce::String&)
+bool OstravelApplication::wantsDemoMode (const juce::String& commandLine)
+{
+    return juce::StringArray::fromTokens (commandLine, true).contains (demoOption);
+}
+
+void OstravelApplication::initialise (const juce::String& commandLine)
 {
     terminationWatcher = std::make_unique<TerminationWatcher>();
+
+    // The transport takes its backend from the port layer when it is made, which the
+    // main panel does as it is built: the unit's ports must be in place before.
+    if (wantsDemoMode (commandLine))
+        startDemoUnit();
 
     const auto title = getApplicationName();
     const auto background = juce::LookAndFeel::getDefaultLookAndFeel()
@@ -83,6 +96,10 @@ void OstravelApplication::initialise (const juce::String&)
     // the system window be created again, and it would flash away and back.
     window->setResizable (true, false);
     window->centreWithSize (window->getWidth(), window->getHeight());
+
+    if (demoUnit != nullptr)
+        placeDemoWindowBeside (*window);
+
     window->addToDesktop();
     window->setVisible (true);
 
@@ -94,13 +111,51 @@ void OstravelApplication::initialise (const juce::String&)
 
     eventQueueWatcher = X11Quirks::createEventQueueWatcher (*window);
     mainWindow = std::move (window);
+
+    if (demoWindow != nullptr)
+    {
+        demoWindow->addToDesktop();
+        demoWindow->setVisible (true);
+    }
+}
+
+void OstravelApplication::startDemoUnit()
+{
+    demoBackend = std::make_shared<juce::VirtualMidiBackend>();
+    juce::MidiPortLayer::setBackend (demoBackend);
+    demoUnit = std::make_unique<SimulatedUnit> (demoBackend);
+}
+
+void OstravelApplication::placeDemoWindowBeside (MainWindow& window)
+{
+    demoWindow = std::make_unique<DemoUnitWindow> (*demoUnit);
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        const auto placement = DemoUnitWindow::placeBeside (display->userArea,
+                                                            { window.getWidth(), window.getHeight() },
+                                                            { demoWindow->getWidth(), demoWindow->getHeight() });
+        window.setTopLeftPosition (placement.main.getPosition());
+        demoWindow->setTopLeftPosition (placement.demo.getPosition());
+    }
 }
 
 void OstravelApplication::shutdown()
 {
     terminationWatcher = nullptr;
     eventQueueWatcher = nullptr;
+
+    // The main window deletes the transport, which holds the unit's ports open; the
+    // unit and its backend go after it.
     mainWindow = nullptr;
+    demoWindow = nullptr;
+    demoUnit = nullptr;
+
+    if (demoBackend != nullptr)
+    {
+        juce::MidiPortLayer::setBackend (nullptr);
+        demoBackend = nullptr;
+    }
 }
 
 OstravelApplication::MainWindow::MainWindow (const juce::String& name, juce::Colour backgroundColour)

@@ -2,10 +2,20 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
+class DemoUnitWindow;
+class SimulatedUnit;
+
+namespace juce
+{
+class VirtualMidiBackend;
+}
+
 class OstravelApplication : public juce::JUCEApplication
 {
 public:
-    OstravelApplication() = default;
+    OstravelApplication();
     ~OstravelApplication() override;
 
     const juce::String getApplicationName() override;
@@ -32,11 +42,25 @@ public:
 
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
+    /** The option that runs the editor against a simulated unit instead of the system's ports. */
+    static constexpr const char* demoOption = "--demo";
+
+    static bool wantsDemoMode (const juce::String& commandLine);
+
     /** The resize limits for a display area of the given width: 760 x 183 up to the
         display's width and the height that keeps the design proportion at that width. */
     static juce::Rectangle<int> getMaximumWindowSize (int displayWidth);
 
 private:
+    void startDemoUnit();
+    void placeDemoWindowBeside (MainWindow& window);
+
+    // In demo mode the unit sits on a backend of its own, which the port layer hands to
+    // the transport; the main window (and with it the transport) must go before them.
+    std::shared_ptr<juce::VirtualMidiBackend> demoBackend;
+    std::unique_ptr<SimulatedUnit> demoUnit;
+    std::unique_ptr<DemoUnitWindow> demoWindow;
+
     std::unique_ptr<MainWindow> mainWindow;
 
     // Turns a termination request (log-out, service manager) into an orderly quit.

@@ -1,6 +1,6 @@
 #include "app/OstravelApplication.h"
 #include "app/RootComponent.h"
-#include "ui/MainContentComponent.h"
+#include "ui/main/MainContentComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +36,25 @@ TEST (RootComponent, KeepsTheDesignProportionAnchoredTopLeftAtAnySize)
 
 TEST (RootComponent, PaintsTheMarginAndThePanelInTheirColours)
 {
-    RootComponent root;
-    root.setContent (std::make_unique<MainContentComponent>());
-    root.setSize (1400, 680);
+    {
+        RootComponent root;
+        root.setContent (std::make_unique<MainContentComponent>());
+        root.setSize (1400, 680);
 
-    const auto image = root.createComponentSnapshot (root.getLocalBounds());
-    EXPECT_EQ (image.getPixelAt (1300, 300), juce::Colour (0xff1d1d1d));
-    EXPECT_EQ (image.getPixelAt (500, 300), juce::Colour (0xff323e44));
+        const auto image = root.createComponentSnapshot (root.getLocalBounds());
+        EXPECT_EQ (image.getPixelAt (1300, 300), juce::Colour (0xff1d1d1d));
+
+        // The panel's own background shows wherever no picture covers it.
+        auto* panel = dynamic_cast<MainContentComponent*> (root.getContent());
+        ASSERT_NE (panel, nullptr);
+        juce::Image own (juce::Image::ARGB, 20, 20, true);
+        juce::Graphics g (own);
+        panel->paint (g);
+        EXPECT_EQ (own.getPixelAt (10, 10), juce::Colour (0xff323e44));
+
+        // The transport goes before the panel that listens to it, as in the editor.
+        juce::KIV_MIDI_IO_Manager::deleteShared();
+    }
 }
 
 TEST (OstravelApplication, ResizeLimitsFollowTheMainDisplay)

@@ -1,0 +1,81 @@
+#include "DialogHost.h"
+
+namespace
+{
+class FrameworkDialogHost : public DialogHost
+{
+public:
+    juce::Component* launchDialog (std::unique_ptr<juce::Component> content, const WindowOptions& options,
+                                   std::function<void (int)> onResult) override
+    {
+        juce::DialogWindow::LaunchOptions launch;
+        launch.dialogTitle = options.title;
+        launch.dialogBackgroundColour = options.background;
+        launch.escapeKeyTriggersCloseButton = options.escapeCloses;
+        launch.useNativeTitleBar = options.nativeTitleBar;
+        launch.resizable = options.resizable;
+        launch.content.setOwned (content.release());
+
+        auto* window = launch.launchAsync();
+
+        if (window != nullptr && onResult != nullptr)
+            juce::ModalComponentManager::getInstance()->attachCallback (
+                window, juce::ModalCallbackFunction::create ([onResult] (int result) { onResult (result); }));
+
+        return window;
+    }
+
+    void closeDialog (juce::Component* dialog, int result) override
+    {
+        if (dialog != nullptr)
+            dialog->exitModalState (result);
+    }
+
+    void chooseFile (bool forSaving, const juce::String& title, const juce::String& pattern,
+                     std::function<void (const juce::File&)> onChosen) override
+    {
+        // The chooser must outlive its own asynchronous run; a new request replaces
+        // one still open, which then reports a cancel.
+        chooser = std::make_unique<juce::FileChooser> (title, juce::File(), pattern);
+        auto flags = forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                               : juce::FileBrowserComponent::openMode;
+        flags |= juce::FileBrowserComponent::canSelectFiles;
+
+        chooser->launchAsync (flags, [onChosen] (const juce::FileChooser& fc) {
+            if (onChosen != nullptr)
+                onChosen (fc.getResult());
+        });
+    }
+
+    void showMessage (const juce::String& title, const juce::String& text, const juce::String& buttonText,
+                      std::function<void()> onClosed) override
+    {
+        auto options = juce::MessageBoxOptions()
+                           .withIconType (juce::MessageBoxIconType::NoIcon)
+                           .withTitle (title)
+                           .withMessage (text)
+                           .withButton (buttonText);
+
+        juce::AlertWindow::showAsync (options, [onClosed] (int) {
+            if (onClosed != nullptr)
+                onClosed();
+        });
+    }
+
+private:
+    std::unique_ptr<juce::FileChooser> chooser;
+};
+
+DialogHost* installedHost = nullptr;
+} // namespace
+
+DialogHost& DialogHost::get()
+{
+    static FrameworkDialogHost frameworkHost;
+    return installedHost != nullptr ? *installedHost : frameworkHost;
+}
+
+void DialogHost::install (DialogHost* host)
+{
+    installedHost = host;
+}

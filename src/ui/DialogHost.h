@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+/**
+    Where the panels' dialog windows, file choosers and message boxes come from.
+    Everything is asynchronous: results come back through callbacks on the message
+    thread, and a callback may arrive after the panel that asked is gone, so callers
+    bind them through a SafePointer. The default host uses the framework's windows;
+    tests and scripted runs install their own.
+*/
+class DialogHost
+{
+public:
+    struct WindowOptions
+    {
+        juce::String title;
+        juce::Colour background { 0xff0e345a };
+        bool resizable = true;
+        bool escapeCloses = true;
+        bool nativeTitleBar = true;
+    };
+
+    virtual ~DialogHost() = default;
+
+    /** Shows `content` in a dialog window; `onResult` hears the result the window
+        was closed with (0 when closed without a choice). Returns the window. */
+    virtual juce::Component* launchDialog (std::unique_ptr<juce::Component> content, const WindowOptions& options,
+                                           std::function<void (int)> onResult) = 0;
+
+    /** Ends a window launched here with `result`; the window goes away afterwards. */
+    virtual void closeDialog (juce::Component* dialog, int result) = 0;
+
+    /** Asks for a file; `onChosen` hears the file, or a default File when cancelled. */
+    virtual void chooseFile (bool forSaving, const juce::String& title, const juce::String& pattern,
+                             std::function<void (const juce::File&)> onChosen) = 0;
+
+    /** A message box without icon and with one button. */
+    virtual void showMessage (const juce::String& title, const juce::String& text, const juce::String& buttonText,
+                              std::function<void()> onClosed = {}) = 0;
+
+    /** The host in use: the framework's windows unless another one was installed. */
+    static DialogHost& get();
+
+    /** Installs a host (null: back to the framework's); the caller keeps it alive. */
+    static void install (DialogHost* host);
+};

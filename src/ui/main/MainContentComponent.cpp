@@ -1,0 +1,484 @@
+// The main panel: construction, layout and the header's buttons.
+#include "MainContentComponent.h"
+
+#include "ir/IRData.h"
+#include "ir/IRListFile.h"
+#include "ui/DialogHost.h"
+#include "ui/effects/BoxParameterEditComponent.h"
+#include "ui/effects/DownBackGroundComponent.h"
+#include "ui/effects/SubMenuComponent.h"
+#include "ui/widgets/KivImageComponent.h"
+#include "ui/widgets/Pictures.h"
+
+#if OSTRAVEL_HAS_RESOURCES
+#include <BinaryData.h>
+#endif
+
+#include <cmath>
+
+const juce::Colour MainContentComponent::backgroundColour { 0xff323e44 };
+
+namespace
+{
+// Nearest integer, halves to the even neighbour.
+int R (double v)
+{
+    return (int) std::nearbyint (v);
+}
+
+void setPictures (juce::ImageButton& b, const juce::Image& normal, const juce::Image& down = {})
+{
+    b.setImages (false, true, true, normal, 1.0f, juce::Colours::transparentBlack, normal, 1.0f,
+                 juce::Colours::white.withAlpha (0.08f), down.isValid() ? down : normal, 1.0f,
+                 juce::Colours::transparentBlack);
+}
+
+const juce::String infoText { "I.R. loader:\nSuports only wave(*.wav) file.\n44.1kHz Sampling Rate, 24-Bit\n"
+                              "Automatic Resolution: 512 Samples\n" };
+} // namespace
+
+MainContentComponent::MainContentComponent()
+{
+    setOpaque (true);
+    setWantsKeyboardFocus (false);
+
+    // The shared transport finds the unit's ports by name; the protocol object
+    // hears everything no request claims.
+    auto* io = juce::KIV_MIDI_IO_Manager::getOrCreate();
+    transmission.io = io;
+    io->addListener (&transmission);
+    io->addAutoConnectName ("Ostravel", &transmission);
+
+    juce::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+
+#if OSTRAVEL_HAS_RESOURCES
+    lookAndFeel.setCustomTypeFace (BinaryData::PlayRegular_ttf, (size_t) BinaryData::PlayRegular_ttfSize);
+#endif
+    ccTable = &transmission;
+
+    if (! ::importIRList (irList, {}) && irList.builtInIRs.empty())
+        irList.initAllDefaultIR();
+
+    juce::KivMessageManager::addListener (this);
+
+    deviceEvents.afterDrain = [this] { refreshAfterControlChanges(); };
+
+    createWidgets();
+    setConnectStatus (false);
+
+    settings.inputListener = this;
+    midiIO = io;
+    io->addListener (this);
+    paramEditor->setVisible (false);
+
+    setSize (1140, 680);
+    startTimer (250);
+}
+
+MainContentComponent::~MainContentComponent()
+{
+    stopTimer();
+    deviceEvents.shutDown();
+
+    if (openDialog != nullptr)
+        DialogHost::get().closeDialog (openDialog.getComponent(), 0);
+
+    midiIO = nullptr;
+    juce::KivMessageManager::removeListener (this);
+    juce::KivMessageManager::deleteInstance();
+
+    // Children first: they may point at the look-and-feel, which goes with this object.
+    for (auto* c : getChildren())
+        c->setLookAndFeel (nullptr);
+
+    removeAllChildren();
+}
+
+void MainContentComponent::styleTextButton (juce::TextButton& b, juce::uint32 offBackground, juce::uint32 onBackground,
+                                            juce::uint32 offText, juce::uint32 onText)
+{
+    b.setLookAndFeel (&lookAndFeel);
+    b.setColour (juce::TextButton::buttonColourId, juce::Colour (offBackground));
+    b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (onBackground));
+    b.setColour (juce::TextButton::textColourOffId, juce::Colour (offText));
+    b.setColour (juce::TextButton::textColourOnId, juce::Colour (onText));
+    b.addListener (this);
+}
+
+void MainContentComponent::styleLabel (juce::Label& l, const juce::String& text, float points,
+                                       juce::Justification justification, juce::uint32 colour)
+{
+    l.setLookAndFeel (&lookAndFeel);
+    l.setText (text, juce::dontSendNotification);
+    l.setFont (juce::Font (points));
+    l.setJustificationType (justification);
+    l.setColour (juce::Label::textColourId, juce::Colour (colour));
+    l.setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
+    l.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
+    l.setEditable (false);
+    l.setInterceptsMouseClicks (false, false);
+}
+
+void MainContentComponent::createWidgets()
+{
+    const auto centredLeft = juce::Justification::centredLeft;
+    const auto centred = juce::Justification::centred;
+    const auto centredRight = juce::Justification::centredRight;
+
+    lowerPanel = std::make_unique<DownBackGroundComponent> (this, ccTable);
+    addAndMakeVisible (*lowerPanel);
+
+    headerImage = std::make_unique<KivImageComponent> ("Header");
+    headerImage->image = Pictures::get ("header_artwork.png");
+    headerImage->placement = juce::RectanglePlacement::stretchToFit;
+    headerImage->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*headerImage);
+
+    setPictures (baseLineImage, Pictures::get ("path_straight.png"));
+    addAndMakeVisible (baseLineImage);
+
+    styleTextButton (editButton, 0x30ffffff, 0x30ffffff, 0xffffffff, 0xff50e3c2);
+    editButton.setRadioGroupId (99);
+    addAndMakeVisible (editButton);
+
+    setPictures (presetSelectButton, Pictures::get ("arrow_down.png"), Pictures::get ("arrow_down_pressed.png"));
+    presetSelectButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    presetSelectButton.setTitle ("Select a preset");
+    presetSelectButton.setTooltip ("Select a preset");
+    presetSelectButton.addListener (this);
+    addAndMakeVisible (presetSelectButton);
+
+    styleLabel (tempoLabel, "- - Bpm", 15.0f, centred, 0xfffdfdfd);
+    addAndMakeVisible (tempoLabel);
+    styleLabel (cabNameLabel, "JZ120", 15.0f, centredLeft, 0xff9b9b9b);
+    addAndMakeVisible (cabNameLabel);
+
+    setPictures (fxLineImage, Pictures::get ("path_two_branch.png"));
+    addAndMakeVisible (fxLineImage);
+    setPictures (driveLineImage, Pictures::get ("path_straight.png"));
+    addAndMakeVisible (driveLineImage);
+    setPictures (shortConnectImage, Pictures::get ("junction_straight.png"));
+    addAndMakeVisible (shortConnectImage);
+
+    styleLabel (fxInputLabel, "Input\n(MOD/Delay/Reverb)", 12.0f, centred, 0xfffdfdfd);
+    addChildComponent (fxInputLabel);
+    styleLabel (fxOutputLabel, "Output\n(Drive/Dist)", 12.0f, centred, 0xfffdfdfd);
+    addChildComponent (fxOutputLabel);
+    styleLabel (driveInputLabel, "Input\n(Drive/Dist)", 12.0f, centred, 0xfffdfdfd);
+    addAndMakeVisible (driveInputLabel);
+    styleLabel (driveOutputLabel, "Output", 12.0f, centred, 0xfffdfdfd);
+    addAndMakeVisible (driveOutputLabel);
+
+    styleTextButton (pathButton, 0x00000000, 0x00000000, 0xff9b9b9b, 0xff50e3c2);
+    addChildComponent (pathButton);
+    styleTextButton (midiButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    addAndMakeVisible (midiButton);
+
+    styleLabel (irLabel, "I.R.", 15.0f, centred, 0xfffdfdfd);
+    addAndMakeVisible (irLabel);
+    styleLabel (irTitleLabel, "Impulse Response", 15.0f, centredLeft, 0xff50e3c2);
+    addAndMakeVisible (irTitleLabel);
+
+    setPictures (logoButton, Pictures::get ("logo_header.png"));
+    logoButton.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (logoButton);
+
+    styleLabel (presetNumberLabel, "32 A.", 23.1f, centredRight, 0xff037aff);
+    presetNumberLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff81c4f7));
+    addAndMakeVisible (presetNumberLabel);
+    styleLabel (presetNameLabel, "Manual Mode", 23.1f, centredLeft, 0xff50e3c2);
+    presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff81c4f7));
+    presetNameLabel.setInterceptsMouseClicks (true, true);
+    presetNameLabel.setMouseCursor (juce::MouseCursor::IBeamCursor);
+    presetNameLabel.setTitle ("Preset name");
+    presetNameLabel.addListener (this);
+    addAndMakeVisible (presetNameLabel);
+
+    setPictures (spareButton, Pictures::get ("arrow_small_grey.png"), Pictures::get ("arrow_small_grey_pressed.png"));
+    spareButton.addListener (this);
+    addAndMakeVisible (spareButton);
+
+    setPictures (cabButton, {});
+    cabButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    cabButton.setTitle ("Cabinet");
+    cabButton.addListener (this);
+    addAndMakeVisible (cabButton);
+
+    styleTextButton (irImportButton, 0x30ffffff, 0x30ffffff, 0xffffffff, 0xff50e3c2);
+    irImportButton.setRadioGroupId (99);
+    irImportButton.setTooltip ("Import an I.R. list file");
+    addAndMakeVisible (irImportButton);
+    styleTextButton (irExportButton, 0x30ffffff, 0x30ffffff, 0xffffffff, 0xff50e3c2);
+    irExportButton.setRadioGroupId (99);
+    irExportButton.setTooltip ("Export the I.R. list to a file");
+    addAndMakeVisible (irExportButton);
+
+    setPictures (settingsButton, Pictures::get ("gear.png"));
+    settingsButton.setTitle ("Settings");
+    settingsButton.addListener (this);
+    addAndMakeVisible (settingsButton);
+
+    styleLabel (noDeviceLabel, "No Device", 15.0f, centred, 0xfffdffff);
+    addAndMakeVisible (noDeviceLabel);
+
+    styleTextButton (presetExportButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    addAndMakeVisible (presetExportButton);
+    styleTextButton (presetImportButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    addAndMakeVisible (presetImportButton);
+
+    styleTextButton (tapButton, 0x00ffffff, 0, 0xff7be11c, 0);
+    tapButton.setColour (juce::TextButton::buttonOnColourId,
+                         lookAndFeel.findColour (juce::TextButton::buttonOnColourId));
+    tapButton.setColour (juce::TextButton::textColourOnId, lookAndFeel.findColour (juce::TextButton::textColourOnId));
+    tapButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    tapButton.setTooltip ("Tap the tempo");
+    addAndMakeVisible (tapButton);
+
+    setPictures (irInfoButton, Pictures::get ("question_sign.png"));
+    irInfoButton.setTitle ("About I.R. files");
+    irInfoButton.addListener (this);
+    addAndMakeVisible (irInfoButton);
+
+    setPictures (delayPedal, Pictures::get ("chain_delay_0.png"));
+    setPictures (chorusPedal, Pictures::get ("chain_chorus_0.png"));
+    setPictures (modPedal, Pictures::get ("chain_mod_0.png"));
+    setPictures (odPedal, Pictures::get ("chain_overdrive.png"));
+    setPictures (distPedal, Pictures::get ("chain_distortion.png"));
+
+    for (auto* pedal : { &delayPedal, &chorusPedal, &modPedal, &odPedal, &distPedal })
+    {
+        pedal->addListener (this);
+        addAndMakeVisible (pedal);
+    }
+
+    delayPedal.setTitle ("Delay");
+    chorusPedal.setTitle ("Chorus");
+    modPedal.setTitle ("Modulation");
+    odPedal.setTitle ("Overdrive");
+    distPedal.setTitle ("Distortion");
+
+    styleTextButton (cfspButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    addAndMakeVisible (cfspButton);
+    styleTextButton (pvbButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    addAndMakeVisible (pvbButton);
+    styleTextButton (globalTapButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    globalTapButton.setTooltip ("Global tap tempo on or off");
+    addAndMakeVisible (globalTapButton);
+    styleTextButton (expButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    addAndMakeVisible (expButton);
+    styleTextButton (saveButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    saveButton.setTooltip ("Store the current sound into a preset");
+    addAndMakeVisible (saveButton);
+
+    for (auto* b : { &pathButton, &presetExportButton, &presetImportButton, &midiButton, &cfspButton, &pvbButton,
+                     &expButton, &saveButton, &globalTapButton })
+        b->setToggleState (true, juce::dontSendNotification);
+
+    frameImage = std::make_unique<KivImageComponent> ("Frame");
+    frameImage->image = Pictures::get ("frame_rounded.png");
+    frameImage->placement = juce::RectanglePlacement::stretchToFit;
+    frameImage->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*frameImage);
+
+    setPictures (reverbPedal, Pictures::get ("chain_reverb_0.png"));
+    reverbPedal.setTitle ("Reverb");
+    reverbPedal.addListener (this);
+    addAndMakeVisible (reverbPedal);
+
+    statusLabel.setLookAndFeel (&lookAndFeel);
+    statusLabel.setJustificationType (juce::Justification::centred);
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xffffc857));
+    statusLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xd0101417));
+    statusLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (statusLabel);
+
+    paramEditor = std::make_unique<BoxParameterEditComponent> (ccTable);
+    addChildComponent (*paramEditor);
+
+    subMenu = std::make_unique<SubMenuComponent> (&transmission, ccTable);
+    addChildComponent (*subMenu);
+}
+
+void MainContentComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (backgroundColour);
+}
+
+void MainContentComponent::resized()
+{
+    const double W = getWidth();
+    const double H = getHeight();
+    const double h = R (0.3544 * H);
+
+    auto place = [&] (juce::Component& c, double x, double y, double w, double hh) {
+        c.setBounds (R (x * W), R (y * h), R (w * W), R (hh * h));
+    };
+    auto centre = [&] (juce::Component& c, double cx, double cy, double w, double hh) {
+        const int width = R (w * W), height = R (hh * h);
+        c.setBounds (R (cx * W) - width / 2, R (cy * h) - height / 2, width, height);
+    };
+
+    lowerPanel->setBounds (0, (int) h, (int) W, R (0.6456 * H));
+    headerImage->setBounds (0, 0, (int) W, (int) h);
+    centre (baseLineImage, 0.2368, 0.6349, 0.1368, 0.4315);
+    place (editButton, 0.8947, 0.2407, 0.0658, 0.1577);
+    place (presetSelectButton, 0.0079, 0.0249, 0.0351, 0.112);
+    place (tempoLabel, 0.379, 0.0083, 0.0974, 0.1328);
+    place (cabNameLabel, 0.6447, 0.2407, 0.2044, 0.1577);
+    centre (fxLineImage, 0.1149, 0.6349, 0.1368, 0.4315);
+    centre (driveLineImage, 0.4061, 0.6349, 0.1368, 0.4315);
+    centre (shortConnectImage, 0.3215, 0.6349, 0.0342, 0.4315);
+    centre (fxInputLabel, 0.3118, 0.3817, 0.15, 0.1992);
+    centre (fxOutputLabel, 0.3267, 0.8672, 0.0903, 0.1992);
+    centre (driveInputLabel, 0.4767, 0.5353, 0.0903, 0.1992);
+    centre (driveOutputLabel, 0.0456, 0.5519, 0.0772, 0.0996);
+    place (pathButton, 0.4579, 0.332, 0.0526, 0.0996);
+    place (midiButton, 0.4579, 0.1992, 0.0526, 0.0996);
+    place (irLabel, 0.5754, 0.2407, 0.0667, 0.1577);
+    place (irTitleLabel, 0.5474, 0.0332, 0.4491, 0.1701);
+    centre (logoButton, 0.7588, 0.8112, 0.1754, 0.1037);
+    place (presetNumberLabel, 0.0456, 0.0208, 0.0561, 0.1328);
+    place (presetNameLabel, 0.0982, 0.0208, 0.207, 0.1328);
+    place (spareButton, 0.8623, 0.249, 0.0263, 0.1577);
+    place (cabButton, 0.6482, 0.2365, 0.2404, 0.1577);
+    place (irImportButton, 0.6316, 0.4481, 0.0842, 0.1577);
+    place (irExportButton, 0.7228, 0.4481, 0.0842, 0.1577);
+    {
+        const int height = R (0.1328 * h);
+        settingsButton.setBounds (R (0.4807 * W), R (0.0871 * h) - height / 2, R (0.0281 * W), height);
+    }
+    place (noDeviceLabel, 0.0281, 0.4647, 0.5053, 0.1328);
+    place (presetExportButton, 0.0649, 0.1992, 0.0561, 0.0996);
+    place (presetImportButton, 0.1254, 0.1992, 0.0561, 0.0996);
+    {
+        const int width = R (0.0658 * W);
+        tapButton.setBounds (R (0.346 * W) - width / 2, 0, width, R (0.1701 * h));
+    }
+    place (irInfoButton, 0.9649, 0.2531, 0.0281, 0.1328);
+    centre (delayPedal, 0.1561, 0.6307, 0.0561, 0.2988);
+    centre (chorusPedal, 0.2175, 0.6307, 0.0561, 0.2988);
+    centre (modPedal, 0.2816, 0.6307, 0.0544, 0.2988);
+    centre (odPedal, 0.364, 0.6307, 0.0561, 0.2988);
+    centre (distPedal, 0.4219, 0.6307, 0.0561, 0.2988);
+    place (cfspButton, 0.186, 0.1992, 0.0561, 0.0996);
+    place (pvbButton, 0.2465, 0.1992, 0.0561, 0.0996);
+    {
+        const int width = R (0.0754 * W);
+        globalTapButton.setBounds (R (0.4053 * W) - width / 2, R (0.1992 * h), width, R (0.0996 * h));
+    }
+    place (expButton, 0.307, 0.1992, 0.0561, 0.0996);
+    place (saveButton, 0.0053, 0.1992, 0.0561, 0.0996);
+    centre (*frameImage, 0.0939, 0.6307, 0.0649, 0.3236);
+    centre (reverbPedal, 0.0939, 0.6307, 0.0561, 0.2988);
+
+    // Over the top of the pedalboard, clear of the chain and the header's buttons.
+    statusLabel.setBounds (R (0.0281 * W), (int) h + R (0.01 * H), R (0.5053 * W), R (0.05 * H));
+
+    set_pannel_pos();
+
+    paramEditor->setBounds (getLocalBounds());
+    subMenu->setBounds (getLocalBounds());
+}
+
+juce::Array<juce::Component*> MainContentComponent::getDeviceWidgets()
+{
+    return { &delayPedal, &reverbPedal, &chorusPedal, &modPedal, &odPedal,
+             &distPedal, &baseLineImage, &driveLineImage, &fxLineImage, &shortConnectImage,
+             frameImage.get(), &driveInputLabel, &driveOutputLabel, &midiButton, &tapButton,
+             &tempoLabel, &irTitleLabel, &irLabel, &editButton, &cabButton,
+             &irImportButton, &irExportButton, &cabNameLabel, &presetExportButton, &presetImportButton,
+             &irInfoButton, &cfspButton, &pvbButton, &expButton, &globalTapButton,
+             &saveButton, &spareButton };
+}
+
+//==============================================================================
+void MainContentComponent::buttonClicked (juce::Button* b)
+{
+    if (b == &presetSelectButton)
+        openPresetChooser (false);
+    else if (b == &irImportButton)
+        importIRListFromFile();
+    else if (b == &irExportButton)
+        exportIRListToFile();
+    else if (b == &tapButton)
+        tapTempo (juce::Time::getMillisecondCounter() / 1000.0);
+    else if (b == &irInfoButton)
+        showInfoCallOut();
+    else if (b == &globalTapButton)
+        toggleGlobalTap();
+    else if (b == &saveButton)
+        openPresetChooser (true);
+}
+
+float MainContentComponent::tapTempo (double now)
+{
+    if (now - lastTapTime >= 2.0)
+    {
+        prevTapTime = lastTapTime = now;
+        return 0.0f;
+    }
+
+    const auto beat = (float) (60.0 / (now - prevTapTime));
+    auto tempo = lastTapTime == prevTapTime ? beat : 2.0f * beat;
+    prevTapTime = lastTapTime;
+    lastTapTime = now;
+    tempo = juce::jlimit (40.0f, 480.0f, tempo);
+
+    tempoLabel.setText (juce::String::formatted ("%.0f Bpm", (double) tempo), juce::dontSendNotification);
+    transmission.sendTempo (tempo);
+    return tempo;
+}
+
+void MainContentComponent::toggleGlobalTap()
+{
+    globalTapOn = ! globalTapOn;
+    globalTapButton.setColour (juce::TextButton::textColourOnId, juce::Colour (globalTapOn ? 0xff50e3c2 : 0xff9b9b9b));
+
+    const auto byte = (juce::uint8) ((transmission.sysCtrl.load() & 0xfe) | (globalTapOn ? 1 : 0));
+    transmission.sendSysCtrl (makeCallback(), 1, byte);
+}
+
+void MainContentComponent::showInfoCallOut()
+{
+    auto label = std::make_unique<juce::Label> ("I.R. loader", infoText);
+    label->setColour (juce::Label::textColourId, juce::Colour (0xfffeffff));
+    label->setFont (juce::Font (15.0f));
+    label->setJustificationType (juce::Justification::centredLeft);
+
+    // 300 x 100, shrunk into 300 x 400 keeping its proportions should it ever be larger.
+    auto size = juce::Rectangle<int> (300, 100);
+    if (size.getWidth() > 300 || size.getHeight() > 400)
+        size = juce::RectanglePlacement (juce::RectanglePlacement::centred).appliedTo (size, { 300, 400 });
+    label->setSize (size.getWidth(), size.getHeight());
+
+    juce::CallOutBox::launchAsynchronously (std::move (label), irInfoButton.getBounds(), this);
+}
+
+void MainContentComponent::importIRListFromFile()
+{
+    juce::Component::SafePointer<MainContentComponent> self (this);
+
+    DialogHost::get().chooseFile (false, "Import the I.R. data.", "*.kivcfg", [self] (const juce::File& file) {
+        if (self == nullptr || file == juce::File())
+            return;
+
+        const bool ok = ::importIRList (irList, file.getFullPathName());
+        self->updateCabInfo();
+        DialogHost::get().showMessage ("Load I.R. List", ok ? "Succeed" : "Failour", "Close");
+    });
+}
+
+void MainContentComponent::exportIRListToFile()
+{
+    DialogHost::get().chooseFile (true, "Export the I.R. data.", "*.kivcfg", [] (const juce::File& chosen) {
+        if (chosen == juce::File())
+            return;
+
+        const auto file = chosen.hasFileExtension ("kivcfg") ? chosen : chosen.withFileExtension ("kivcfg");
+
+        if (! ::exportIRList (irList, file.getFullPathName()))
+            DialogHost::get().showMessage ("Export the I.R. data.",
+                                           "The I.R. list could not be written to " + file.getFullPathName() + ".",
+                                           "Close");
+    });
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "protocol/KivMidiTransmission.h"
+#include "ui/main/DeviceEventQueue.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_myModule/juce_myModule.h>
+
+#include <memory>
+
+class DownBackGroundComponent;
+class BoxParameterEditComponent;
+class SubMenuComponent;
+class KivImageComponent;
+
+/** What the settings dialog is handed: the listener that a hand-opened input reports to. */
+struct SettingData
+{
+    juce::KIV_MIDI_IO::Listener* inputListener = nullptr;
+};
+
+/**
+    The editor's main panel and the controller behind it: follows the unit's
+    connection, runs the read-out when it appears, shows the current preset and the
+    signal chain, and dispatches the header's buttons.
+
+    Device events (reply callbacks and the protocol object's notifications) arrive on
+    the MIDI input thread with the transport's locks held. They are copied into a
+    queue and acted on in arrival order on the message thread; nothing here waits for
+    the message thread from another thread.
+
+    The code is split by concern: MainContentComponent.cpp (construction, layout,
+    buttons), MainDeviceEvents.cpp, MainPresetView.cpp, MainSignalChain.cpp.
+*/
+class MainContentComponent : public juce::Component,
+                             public juce::KIV_MIDI_IO::Listener,
+                             public juce::KivMessageManagerListener,
+                             public juce::Button::Listener,
+                             public juce::Label::Listener,
+                             private juce::Timer
+{
+public:
+    MainContentComponent();
+    ~MainContentComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Device events (MainDeviceEvents.cpp) -----------------------------------------------
+    void deviceConnectChange (bool connected, bool isInput, juce::String registeredName) override;
+    void cancleAllOutputMessage() override;
+    void midiCCDataSaved();
+    void handleNotification (juce::String name, void* data, int size) override;
+    using juce::KivMessageManagerListener::handleNotification;
+
+    /** The completion callback of every request the panel queues; any thread. */
+    void afterMidiDataComming (int code, void* data, int size);
+
+    void setConnectStatus (bool connected);
+    void set_short_connect (int state);
+
+    // Preset view (MainPresetView.cpp) ----------------------------------------------------
+    void switchPreset (int index);
+    void choosePreset (int number);
+    static void choosePreset (int number, MainContentComponent* panel);
+    void setCurSet (const SDevCtrl& record);
+    void setManualMode();
+    void updateCabInfo();
+    void updatePVB();
+    void labelTextChanged (juce::Label*) override;
+
+    /** Opens the preset chooser; with `forSaving`, a choice stores the current sound there. */
+    void openPresetChooser (bool forSaving);
+
+    // Signal chain (MainSignalChain.cpp) --------------------------------------------------
+    void set_delay_type (int type);
+    void set_reverb_type (int type);
+    void set_chorus_type (int type);
+    void set_mod_type (int type);
+    void set_delay_reverb_line (int routing);
+    void set_dist_od_line (int routing);
+    void set_pannel_pos();
+
+    // Buttons -----------------------------------------------------------------------------
+    void buttonClicked (juce::Button*) override;
+
+    /** One tap of "TAP" at `nowSeconds`; returns the tempo shown, or 0 for the first tap of a series. */
+    float tapTempo (double nowSeconds);
+
+    /** The controller table shared with the panels. */
+    DynamicMidiCC* getControllerTable() noexcept { return ccTable; }
+    KivMidiTransmission& getTransmission() noexcept { return transmission; }
+
+    /** True once the read-out after connecting has read every preset. */
+    bool hasReadAllPresets() const noexcept { return allPresetsRead; }
+
+    /** True from the moment both ports are open until the read-out's final refresh. */
+    bool isReadingUnit() const noexcept { return handshakeActive; }
+
+    /** The text of the status line ("Reading presets 37 / 128", "The unit is not answering…"). */
+    juce::String getStatusText() const;
+
+    /** Runs every device event queued so far (tests; the message loop does it too). */
+    void applyPendingDeviceEvents() { deviceEvents.drain(); }
+
+    static const juce::Colour backgroundColour;
+
+    double lastTapTime = 0.0;
+    double prevTapTime = -1.0;
+
+    juce::LookAndFeel_V3 lookAndFeelV3;
+    juce::LookAndFeel_V4 lookAndFeelV4;
+
+    KivMidiTransmission transmission;
+    juce::KIV_MIDI_IO* midiIO = nullptr;
+    SettingData settings;
+    juce::CustomLookAndFeel_V1 lookAndFeel;
+    juce::Component::SafePointer<juce::Component> openDialog;
+
+    int delayType = 0, reverbType = 0, chorusType = 0, modType = 0;
+    int shimmerState = -1;
+    int curPreset = -1;
+    int fxLine = 0, driveLine = 0;
+    DynamicMidiCC* ccTable = nullptr;
+    bool globalTapOn = true;
+    bool saveMode = false;
+    bool presetModeShown = false;
+
+    // Widgets, in creation order.
+    std::unique_ptr<DownBackGroundComponent> lowerPanel;
+    std::unique_ptr<KivImageComponent> headerImage;
+    juce::ImageButton baseLineImage;
+    juce::TextButton editButton { "Edit" };
+    juce::ImageButton presetSelectButton;
+    juce::Label tempoLabel;
+    juce::Label cabNameLabel;
+    juce::ImageButton fxLineImage;
+    juce::ImageButton driveLineImage;
+    juce::ImageButton shortConnectImage;
+    juce::Label fxInputLabel;
+    juce::Label fxOutputLabel;
+    juce::Label driveInputLabel;
+    juce::Label driveOutputLabel;
+    juce::TextButton pathButton { "PATH" };
+    juce::TextButton midiButton { "MIDI" };
+    juce::Label irLabel;
+    juce::Label irTitleLabel;
+    juce::ImageButton logoButton;
+    juce::Label presetNumberLabel;
+    juce::Label presetNameLabel;
+    juce::ImageButton spareButton;
+    juce::ImageButton cabButton;
+    juce::TextButton irImportButton { "Import" };
+    juce::TextButton irExportButton { "Export" };
+    juce::ImageButton settingsButton;
+    juce::Label noDeviceLabel;
+    juce::TextButton presetExportButton { "Export" };
+    juce::TextButton presetImportButton { "Import" };
+    juce::TextButton tapButton { "TAP" };
+    juce::ImageButton irInfoButton;
+    juce::ImageButton delayPedal, chorusPedal, modPedal, odPedal, distPedal;
+    juce::TextButton cfspButton { "CFSP" };
+    juce::TextButton pvbButton { "PVB" };
+    juce::TextButton globalTapButton { "Global TAP" };
+    juce::TextButton expButton { "EXP" };
+    juce::TextButton saveButton { "Save" };
+    std::unique_ptr<KivImageComponent> frameImage;
+    juce::ImageButton reverbPedal;
+    std::unique_ptr<BoxParameterEditComponent> paramEditor;
+    std::unique_ptr<SubMenuComponent> subMenu;
+
+    /** Progress of the read-out and "not answering" warnings; not one of the unit's widgets. */
+    juce::Label statusLabel;
+
+private:
+    // Construction and layout (MainContentComponent.cpp).
+    void createWidgets();
+    void styleTextButton (juce::TextButton&, juce::uint32 offBackground, juce::uint32 onBackground, juce::uint32 offText,
+                          juce::uint32 onText);
+    void styleLabel (juce::Label&, const juce::String& text, float points, juce::Justification, juce::uint32 colour);
+    juce::Array<juce::Component*> getDeviceWidgets();
+    void showInfoCallOut();
+    void importIRListFromFile();
+    void exportIRListToFile();
+    void toggleGlobalTap();
+    void timerCallback() override;
+
+    // Device events, on the message thread (MainDeviceEvents.cpp).
+    juce::KIV_MIDI_IO::Callback makeCallback();
+    void handleReply (int code, const std::vector<juce::uint8>& data);
+    void handleDeviceNotification (const juce::String& name, const std::vector<juce::uint8>& data);
+    void dealMidiCC (int payload);
+    void applySystemSettings();
+    void refreshAfterControlChanges();
+    void updateTempoFromTable();
+    void closeOpenDialogLater();
+    void updateStatus();
+    void setHandshakeActive (bool active);
+    static juce::String describeRequest (const juce::MidiMessage& request);
+
+    // Preset view helpers (MainPresetView.cpp).
+    void applyRoutingRule (int routing, int distEnable, int odEnable);
+    void showBlockTypes (const SDevCtrl& block);
+    void hideOverlays();
+    void updatePresetWidgetsEnabled();
+
+    // Signal chain helpers (MainSignalChain.cpp).
+    void showBlockType (juce::ImageButton& pedal, const char* pictureStem, int type, int pictures, int& member,
+                        void (BoxParameterEditComponent::*showInEditor) (int));
+    juce::Rectangle<int> pedalBounds (float centreX, float row) const;
+
+    DeviceEventQueue deviceEvents;
+    bool lowerPanelRefreshPending = false;
+    bool pvbRefreshPending = false;
+
+    // Read-out progress and the watch on unanswered requests.
+    bool handshakeActive = false;
+    bool allPresetsRead = false;
+    int handshakeQueued = 0;
+    juce::String waitingFor;
+    double headSince = 0;
+    juce::MidiMessage watchedHead;
+    int watchedCount = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
+};

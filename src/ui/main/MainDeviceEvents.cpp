@@ -1,0 +1,527 @@
+// The main panel's side of the unit: connection, the read-out, reply callbacks,
+// notifications and the watch on unanswered requests.
+#include "MainContentComponent.h"
+
+#include "ui/DialogHost.h"
+#include "ui/effects/BoxParameterEditComponent.h"
+#include "ui/effects/DownBackGroundComponent.h"
+#include "ui/effects/SubMenuComponent.h"
+#include "ui/widgets/KivImageComponent.h"
+#include "ui/widgets/Pictures.h"
+
+#include <cstring>
+
+namespace
+{
+std::vector<juce::uint8> copyPayload (const void* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    return { bytes, bytes + size };
+}
+
+juce::int32 readInt32 (const std::vector<juce::uint8>& data)
+{
+    juce::int32 v = 0;
+    std::memcpy (&v, data.data(), sizeof (v));
+    return v;
+}
+
+int valueOfControl (const DynamicMidiCC& table, int controlId)
+{
+    const auto* entry = table.findEntryOfControl (controlId);
+    return entry != nullptr ? entry->value : 0;
+}
+
+// How long a request may go unanswered before the panel says so.
+constexpr double silenceWarningMs = 3000.0;
+} // namespace
+
+juce::KIV_MIDI_IO::Callback MainContentComponent::makeCallback()
+{
+    // The transport is deleted before this panel (the window sees to that), so no
+    // queued request can call into a panel that is gone.
+    return [this] (int code, void* data, unsigned long size) { afterMidiDataComming (code, data, (int) size); };
+}
+
+//==============================================================================
+void MainContentComponent::deviceConnectChange (bool connected, bool, juce::String)
+{
+    // Judged now, acted on in turn behind every device event that came before it.
+    const bool bothOpen = connected && midiIO != nullptr && midiIO->isInputOpen() && midiIO->isOutputOpen();
+
+    deviceEvents.post ([this, bothOpen] {
+        if (! bothOpen)
+        {
+            setHandshakeActive (false);
+            setConnectStatus (false);
+            return;
+        }
+
+        allPresetsRead = false;
+        set_delay_reverb_line (0);
+
+        const int before = midiIO != nullptr ? midiIO->getNumQueuedMessages() : 0;
+        transmission.queueConnectionHandshake (makeCallback());
+        handshakeQueued = (midiIO != nullptr ? midiIO->getNumQueuedMessages() : 0) - before;
+        setHandshakeActive (true);
+    });
+}
+
+void MainContentComponent::cancleAllOutputMessage()
+{
+    juce::Component::SafePointer<MainContentComponent> self (this);
+
+    juce::Timer::callAfterDelay (1, [self] {
+        if (self != nullptr)
+            DialogHost::get().showMessage ("Synchronizing to device", "You pressed cancel!", "OK");
+    });
+}
+
+void MainContentComponent::midiCCDataSaved()
+{
+    SDevCtrlCC record {};
+    ccTable->getMidiCCData (record);
+    transmission.setMidiccID (makeCallback(), record);
+}
+
+//==============================================================================
+void MainContentComponent::afterMidiDataComming (int code, void* data, int size)
+{
+    deviceEvents.post ([this, code, payload = copyPayload (data, size)] { handleReply (code, payload); });
+}
+
+void MainContentComponent::handleReply (int code, const std::vector<juce::uint8>& data)
+{
+    const int size = (int) data.size();
+
+    switch (code)
+    {
+        case KivMidiTransmission::codeShortConnect:
+            if (size == 4)
+                set_short_connect (readInt32 (data));
+            break;
+
+        case KivMidiTransmission::codeCurrentPreset:
+            if (size == 4)
+            {
+                // The mode request comes after the 128 preset reads.
+                allPresetsRead = true;
+                switchPreset (readInt32 (data));
+            }
+            break;
+
+        case KivMidiTransmission::codeConnectStatus:
+            if (size == 1)
+                setConnectStatus (data[0] != 0);
+            break;
+
+        case KivMidiTransmission::codeManualMode:
+            allPresetsRead = true;
+            setManualMode();
+            break;
+
+        case KivMidiTransmission::codeCurrentSettings:
+            if (size == (int) sizeof (SDevCtrl))
+            {
+                SDevCtrl record;
+                std::memcpy (&record, data.data(), sizeof (record));
+                setCurSet (record);
+                updateCabInfo();
+            }
+            break;
+
+        case KivMidiTransmission::codeMidiCCTable:
+            if (size == (int) sizeof (SDevCtrlCC))
+            {
+                SDevCtrlCC record;
+                std::memcpy (&record, data.data(), sizeof (record));
+                ccTable->applyMidiCCData (record);
+            }
+            break;
+
+        case KivMidiTransmission::codeSysCtrl:
+            applySystemSettings();
+            break;
+
+        case KivMidiTransmission::codeExPedal:
+            updatePVB();
+            break;
+
+        default:
+            break;
+    }
+
+    updatePresetWidgetsEnabled();
+}
+
+void MainContentComponent::applySystemSettings()
+{
+    const auto f = transmission.sysCtrl.load();
+
+    // The button mirrors the unit, so the next click flips what the unit really has.
+    globalTapOn = (f & 0x01) != 0;
+    globalTapButton.setColour (juce::TextButton::textColourOnId, juce::Colour (globalTapOn ? 0xff50e3c2 : 0xff9b9b9b));
+
+    const bool a = (f & 0x04) != 0, b = (f & 0x08) != 0;
+    shimmerState = (! a && ! b) ? -1 : (a && ! b) ? 2
+                                   : (! a && b)   ? 1
+                                                  : 0;
+
+    subMenu->updateSubMenu();
+}
+
+//==============================================================================
+void MainContentComponent::handleNotification (juce::String name, void* data, int size)
+{
+    namespace N = juce::KivNotification;
+
+    // Only the names this panel acts on are queued; the rest cost nothing.
+    for (const char* known : { N::setShortConnect, N::switchPreset, N::setConnectStatus, N::setCurSet, N::setManualMode, N::dealMidiCC,
+                               N::choosePreset, N::choosePresetUpdate, N::manualUpdate })
+    {
+        if (name == known)
+        {
+            deviceEvents.post ([this, name, payload = copyPayload (data, size)] {
+                handleDeviceNotification (name, payload);
+            });
+            return;
+        }
+    }
+}
+
+void MainContentComponent::handleDeviceNotification (const juce::String& name, const std::vector<juce::uint8>& data)
+{
+    namespace N = juce::KivNotification;
+    const int size = (int) data.size();
+
+    if (name == N::setShortConnect)
+    {
+        if (size >= 1)
+            set_short_connect (data[0]);
+    }
+    else if (name == N::switchPreset)
+    {
+        if (size == 4)
+            this->switchPreset (readInt32 (data));
+    }
+    else if (name == N::setConnectStatus)
+    {
+        if (size >= 1)
+            this->setConnectStatus (data[0] != 0);
+    }
+    else if (name == N::setCurSet)
+    {
+        if (size == (int) sizeof (SDevCtrl))
+        {
+            SDevCtrl record;
+            std::memcpy (&record, data.data(), sizeof (record));
+            this->setCurSet (record);
+        }
+    }
+    else if (name == N::setManualMode)
+    {
+        this->setManualMode();
+    }
+    else if (name == N::dealMidiCC)
+    {
+        if (size == 4)
+            this->dealMidiCC (readInt32 (data));
+    }
+    else if (name == N::choosePreset)
+    {
+        if (size == 4)
+            this->choosePreset (readInt32 (data));
+    }
+    else if (name == N::choosePresetUpdate)
+    {
+        setHandshakeActive (false);
+        this->choosePreset (curPreset + 1);
+    }
+    else if (name == N::manualUpdate)
+    {
+        setHandshakeActive (false);
+        transmission.readCurrentSettings (makeCallback(), false);
+    }
+
+    updatePresetWidgetsEnabled();
+}
+
+void MainContentComponent::dealMidiCC (int payload)
+{
+    const int controller = (payload >> 8) & 0xff;
+    const int value = payload & 0x7f;
+
+    if (controller < 128)
+    {
+        if (auto* entry = ccTable->findEntryForController (controller))
+        {
+            entry->value = (juce::uint8) value;
+
+            switch (entry->controlId)
+            {
+                case 34:
+                    set_delay_reverb_line (value);
+                    break;
+                case 37:
+                    set_reverb_type (value);
+                    break;
+                case 58:
+                    set_mod_type (value);
+                    break;
+                case 61:
+                    set_chorus_type (value);
+                    break;
+                case 88:
+                    set_delay_type (value);
+                    break;
+                case 38:
+                    updateTempoFromTable();
+                    break;
+                case 11:
+                case 84:
+                case 111:
+                    applyRoutingRule (valueOfControl (*ccTable, 11), valueOfControl (*ccTable, 84),
+                                      valueOfControl (*ccTable, 111));
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    // A pedal sweep sends hundreds of these a second: the views are refreshed once
+    // per burst, after the queue has been worked off.
+    lowerPanelRefreshPending = true;
+
+    if (controller == 104)
+        pvbRefreshPending = true;
+}
+
+void MainContentComponent::refreshAfterControlChanges()
+{
+    if (lowerPanelRefreshPending)
+    {
+        lowerPanelRefreshPending = false;
+        lowerPanel->updateInfo();
+
+        if (paramEditor->isVisible())
+        {
+            paramEditor->updateLight();
+            paramEditor->updateSliderValue();
+        }
+    }
+
+    if (pvbRefreshPending)
+    {
+        pvbRefreshPending = false;
+        updatePVB();
+    }
+}
+
+void MainContentComponent::updateTempoFromTable()
+{
+    const int t = (valueOfControl (*ccTable, 6) & 0x7f) * 128 + valueOfControl (*ccTable, 38);
+    const float bpm = (float) t * 440.0f / 16383.0f + 40.0f;
+    tempoLabel.setText (juce::String::formatted ("%.0f Bpm", (double) bpm), juce::dontSendNotification);
+}
+
+//==============================================================================
+void MainContentComponent::setConnectStatus (bool connected)
+{
+    noDeviceLabel.setVisible (! connected);
+
+    for (auto* c : getDeviceWidgets())
+        c->setVisible (connected);
+
+    lowerPanel->setDeviceWidgetsVisible (connected);
+
+    if (connected)
+    {
+        // The drive pedals follow the drive routing, not just the connection.
+        odPedal.setVisible (driveLine == 1 || driveLine == 2 || driveLine == 3 || driveLine == 5);
+        distPedal.setVisible (driveLine == 1 || driveLine == 2 || driveLine == 3 || driveLine == 6);
+        updatePresetWidgetsEnabled();
+        return;
+    }
+
+    for (auto* c : std::initializer_list<juce::Component*> { &presetSelectButton, &presetNumberLabel, &presetNameLabel,
+                                                             &fxInputLabel, &fxOutputLabel, subMenu.get(),
+                                                             paramEditor.get(), &statusLabel })
+        c->setVisible (false);
+
+    if (! handshakeActive)
+        noDeviceLabel.setText ("No Device", juce::dontSendNotification);
+
+    KivMidiTransmission::firmwareVersion = 0;
+    juce::uint8 zero = 0;
+    juce::KivMessageManager::postNotification (juce::KivNotification::firmwareVersionChange, &zero, 1);
+
+    closeOpenDialogLater();
+}
+
+void MainContentComponent::set_short_connect (int state)
+{
+    const bool split = (state & 0x02) != 0;
+    const auto picture = Pictures::get (split ? "junction_two_step.png" : "junction_straight.png");
+    shortConnectImage.setImages (false, true, true, picture, 1.0f, juce::Colours::transparentBlack, picture, 1.0f,
+                                 juce::Colours::white.withAlpha (0.08f), picture, 1.0f,
+                                 juce::Colours::transparentBlack);
+    fxInputLabel.setVisible (split);
+    fxOutputLabel.setVisible (split);
+}
+
+void MainContentComponent::closeOpenDialogLater()
+{
+    if (openDialog == nullptr)
+        return;
+
+    // Never inside the dialog's own call (a file chooser, a message box): the
+    // window is asked to close on a later turn of the message loop.
+    juce::MessageManager::callAsync ([dialog = openDialog] {
+        if (dialog != nullptr)
+            DialogHost::get().closeDialog (dialog.getComponent(), 0);
+    });
+}
+
+//==============================================================================
+void MainContentComponent::setHandshakeActive (bool active)
+{
+    handshakeActive = active;
+    updateStatus();
+}
+
+void MainContentComponent::timerCallback()
+{
+    updateStatus();
+}
+
+juce::String MainContentComponent::getStatusText() const
+{
+    return noDeviceLabel.isVisible() ? noDeviceLabel.getText() : statusLabel.getText();
+}
+
+void MainContentComponent::updateStatus()
+{
+    if (midiIO == nullptr)
+        return;
+
+    // The head of the queue: while it stays the same request for 3 s, the unit is
+    // not answering it (the transport keeps repeating it every second regardless).
+    juce::MidiMessage head;
+    bool headWaitsForReply = false;
+    int queued = 0;
+    {
+        const juce::ScopedLock sl (midiIO->sendLock);
+        queued = midiIO->sendList.size();
+
+        if (queued > 0)
+        {
+            auto* first = midiIO->sendList.getFirst();
+            head = first->message;
+            headWaitsForReply = first->check != nullptr || first->plainCheck != nullptr;
+        }
+    }
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const bool sameHead = queued > 0 && watchedCount > 0 && head.getRawDataSize() == watchedHead.getRawDataSize() && std::memcmp (head.getRawData(), watchedHead.getRawData(), (size_t) head.getRawDataSize()) == 0;
+
+    if (! sameHead)
+    {
+        watchedHead = head;
+        headSince = now;
+    }
+
+    watchedCount = queued;
+
+    const bool portsOpen = midiIO->isInputOpen() && midiIO->isOutputOpen();
+    waitingFor = (portsOpen && queued > 0 && headWaitsForReply && now - headSince >= silenceWarningMs)
+                     ? describeRequest (head)
+                     : juce::String();
+
+    const auto silence = waitingFor.isEmpty() ? juce::String() : "The unit is not answering (" + waitingFor + ")";
+
+    if (noDeviceLabel.isVisible())
+    {
+        juce::String text = "No Device";
+
+        if (handshakeActive && portsOpen)
+        {
+            const int done = juce::jlimit (0, KivMidiTransmission::handshakeLength, handshakeQueued - queued);
+
+            if (done < 2)
+                text = "Connecting to the unit";
+            else if (done < 2 + PresetData::numPresets)
+                text = juce::String::formatted ("Reading presets %d / 128", done - 2);
+            else
+                text = "Reading the unit's settings";
+        }
+
+        if (silence.isNotEmpty())
+            text = silence;
+
+        noDeviceLabel.setText (text, juce::dontSendNotification);
+        statusLabel.setVisible (false);
+        return;
+    }
+
+    statusLabel.setText (silence, juce::dontSendNotification);
+    statusLabel.setVisible (silence.isNotEmpty());
+}
+
+juce::String MainContentComponent::describeRequest (const juce::MidiMessage& request)
+{
+    const auto* m = request.getRawData();
+    const int size = request.getRawDataSize();
+
+    if (size < 9 || m[0] != 0xf0)
+        return "a reply";
+
+    if (m[KivSysEx::groupOffset] == KivSysEx::groupVersionRequest)
+        return "the firmware version";
+
+    const auto presetText = [&] (int offset) {
+        return size > offset ? PresetData::getPresetNumberText (m[offset] & 0x7f).trimEnd() : juce::String ("?");
+    };
+
+    switch (m[KivSysEx::commandOffset])
+    {
+        case KivSysEx::cmdReadTable:
+            return "the controller table";
+        case KivSysEx::cmdWriteTable:
+            return "writing the controller table";
+        case KivSysEx::cmdReadPreset:
+            return "reading preset " + presetText (8);
+        case KivSysEx::cmdWritePreset:
+            return "writing preset " + presetText (8);
+        case KivSysEx::cmdRenamePreset:
+            return "renaming preset " + presetText (8);
+        case KivSysEx::cmdReadCurrent:
+            return "the current settings";
+        case KivSysEx::cmdStatus:
+            switch (size > 8 ? m[8] : 0)
+            {
+                case KivSysEx::subMode:
+                    return "the unit's mode";
+                case KivSysEx::subShortConnect:
+                    return "the chain's routing";
+                case KivSysEx::subSysCtrl:
+                    return "the global settings";
+                case KivSysEx::subExPedal:
+                    return "the expression pedal settings";
+                case KivSysEx::subSavePreset:
+                    return "storing preset " + presetText (10);
+                default:
+                    return "the unit's status";
+            }
+        case 0x0f:
+            return "the I.R. volumes";
+        case 0x50:
+        case 0x58:
+            return "an impulse response upload";
+        default:
+            return "a reply";
+    }
+}

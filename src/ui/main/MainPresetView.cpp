@@ -1,0 +1,244 @@
+// The main panel's view of the current preset: choosing, showing, renaming and
+// storing presets, and the unit's manual mode.
+#include "MainContentComponent.h"
+
+#include "ir/IRData.h"
+#include "ui/DialogHost.h"
+#include "ui/effects/BoxParameterEditComponent.h"
+#include "ui/effects/DownBackGroundComponent.h"
+#include "ui/effects/SubMenuComponent.h"
+#include "ui/presets/PresetListComponent.h"
+
+namespace
+{
+juce::String storedName (const PresetData& presets, int index)
+{
+    juce::uint8 dump[PresetData::dumpSize];
+
+    if (! presets.copyDump (index, dump))
+        return {};
+
+    return PresetData::decodeName (dump + PresetData::nameOffset, PresetData::nameSize);
+}
+
+int valueOfController (const DynamicMidiCC& table, int controller)
+{
+    const auto* entry = table.findEntryForController (controller);
+    return entry != nullptr ? entry->value : 0;
+}
+
+int valueOfControl (const DynamicMidiCC& table, int controlId)
+{
+    const auto* entry = table.findEntryOfControl (controlId);
+    return entry != nullptr ? entry->value : 0;
+}
+} // namespace
+
+//==============================================================================
+void MainContentComponent::openPresetChooser (bool forSaving)
+{
+    if (! allPresetsRead)
+        return;
+
+    saveMode = forSaving;
+
+    juce::StringArray entries;
+    for (int i = 0; i < PresetData::numPresets; ++i)
+        entries.add (transmission.getPresetName (i));
+
+    auto list = std::make_unique<PresetListComponent> (entries, curPreset);
+    auto* listComponent = list.get();
+
+    DialogHost::WindowOptions options;
+    options.title = "Select a preset";
+
+    juce::Component::SafePointer<MainContentComponent> self (this);
+    auto* window = DialogHost::get().launchDialog (std::move (list), options, [self] (int result) {
+        choosePreset (result, self.getComponent());
+    });
+
+    openDialog = window;
+    listComponent->onChoice = [dialog = juce::Component::SafePointer<juce::Component> (window)] (int number) {
+        if (dialog != nullptr)
+            DialogHost::get().closeDialog (dialog.getComponent(), number);
+    };
+}
+
+void MainContentComponent::choosePreset (int number, MainContentComponent* panel)
+{
+    if (panel == nullptr)
+        return;
+
+    // Only the chooser that "Save" opened stores, and only once: a chooser closed
+    // without a choice must not leave a store armed for the next preset change.
+    if (panel->saveMode)
+    {
+        panel->saveMode = false;
+
+        if (number >= 1 && panel->allPresetsRead)
+            panel->transmission.savePresetToUnit (panel->makeCallback(), (number - 1) % 128);
+
+        return;
+    }
+
+    panel->choosePreset (number);
+}
+
+void MainContentComponent::choosePreset (int number)
+{
+    if (number < 1)
+        return;
+
+    const int index = (number - 1) % 128;
+    const auto copy = transmission.getParameterBlock (index);
+
+    curPreset = index;
+    presetNameLabel.setText (storedName (transmission, index), juce::dontSendNotification);
+    presetNumberLabel.setText (PresetData::getPresetNumberText (index), juce::dontSendNotification);
+
+    transmission.sendProgramChange (index);
+
+    switchPreset (index);
+    setCurSet (copy);
+}
+
+void MainContentComponent::switchPreset (int index)
+{
+    if (! juce::isPositiveAndBelow (index, PresetData::numPresets))
+        return;
+
+    curPreset = index;
+    presetModeShown = true;
+    presetSelectButton.setVisible (true);
+    presetNumberLabel.setVisible (true);
+
+    presetNameLabel.setColour (juce::Label::textColourId, juce::Colour (0xff037aff));
+    presetNameLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
+    presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff81c4f7));
+    presetNameLabel.setText (storedName (transmission, index), juce::dontSendNotification);
+    presetNameLabel.setEditable (true, true, false);
+    presetNameLabel.setTooltip ("Click to rename the preset");
+    presetNameLabel.setVisible (true);
+
+    presetNumberLabel.setText (PresetData::getPresetNumberText (index), juce::dontSendNotification);
+    updatePresetWidgetsEnabled();
+
+    const auto block = transmission.getParameterBlock (curPreset & 0x7f);
+    applyRoutingRule (block.routing, block.distEnable, block.odEnable);
+    showBlockTypes (block);
+    tempoLabel.setText (getTempoText (block), juce::dontSendNotification);
+
+    updatePVB();
+    updateCabInfo();
+    lowerPanel->updateInfo();
+    hideOverlays();
+}
+
+void MainContentComponent::setCurSet (const SDevCtrl& record)
+{
+    applyParameterBlock (record, *ccTable);
+
+    applyRoutingRule (valueOfControl (*ccTable, 11), valueOfControl (*ccTable, 84), valueOfControl (*ccTable, 111));
+    showBlockTypes (record);
+    tempoLabel.setText (getTempoText (record), juce::dontSendNotification);
+
+    updatePVB();
+    updateCabInfo();
+    lowerPanel->updateInfo();
+    hideOverlays();
+}
+
+void MainContentComponent::setManualMode()
+{
+    presetModeShown = false;
+    presetSelectButton.setVisible (false);
+    presetNumberLabel.setVisible (false);
+
+    presetNameLabel.setColour (juce::Label::textColourId, juce::Colour (0xff50e3c2));
+    presetNameLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
+    presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
+    presetNameLabel.hideEditor (true);
+    presetNameLabel.setText ("Manual Mode", juce::dontSendNotification);
+    presetNameLabel.setEditable (false, false, false);
+    presetNameLabel.setTooltip ({});
+    presetNameLabel.setVisible (true);
+
+    updatePresetWidgetsEnabled();
+
+    set_dist_od_line (1);
+    set_reverb_type (reverbType);
+    set_delay_type (delayType);
+    set_mod_type (modType);
+    set_chorus_type (chorusType);
+    lowerPanel->updateInfo();
+}
+
+void MainContentComponent::updateCabInfo()
+{
+    const int slot = valueOfController (*ccTable, 71);
+
+    if (const auto* record = irList.getEffectiveIR (slot); record != nullptr && juce::isPositiveAndBelow (slot, irSlotCount))
+        cabNameLabel.setText (irFieldText (record->displayName), juce::dontSendNotification);
+    else
+        cabNameLabel.setText ("- -", juce::dontSendNotification);
+}
+
+void MainContentComponent::updatePVB()
+{
+    subMenu->updateSubMenu();
+    const bool on = valueOfController (*ccTable, 104) != 0;
+    pvbButton.setColour (juce::TextButton::textColourOnId, juce::Colour (on ? 0xff50e3c2 : 0xff9b9b9b));
+}
+
+void MainContentComponent::labelTextChanged (juce::Label* label)
+{
+    if (label != &presetNameLabel || ! juce::isPositiveAndBelow (curPreset, PresetData::numPresets) || ! presetModeShown)
+        return;
+
+    const auto text = label->getText().substring (0, PresetData::nameSize);
+    transmission.renamePreset (makeCallback(), curPreset, text);
+
+    // Shows what the unit now holds: characters it cannot store come back as '?'.
+    label->setText (storedName (transmission, curPreset), juce::dontSendNotification);
+}
+
+//==============================================================================
+void MainContentComponent::applyRoutingRule (int r, int d, int o)
+{
+    if (r >= 1 && r <= 3)
+        set_dist_od_line (r);
+    else if (r == 0)
+    {
+        if (d == 0 && o == 0)
+            set_dist_od_line (4);
+        else if (d == 0)
+            set_dist_od_line (5);
+        else if (o == 0)
+            set_dist_od_line (6);
+    }
+}
+
+void MainContentComponent::showBlockTypes (const SDevCtrl& block)
+{
+    set_delay_reverb_line (block.reverbRouting);
+    set_mod_type (block.modMode);
+    set_chorus_type (block.chorusMode);
+    set_reverb_type (block.reverbMode);
+    set_delay_type (block.delayMode);
+}
+
+void MainContentComponent::hideOverlays()
+{
+    subMenu->setVisible (false);
+    paramEditor->setVisible (false);
+}
+
+void MainContentComponent::updatePresetWidgetsEnabled()
+{
+    // These act on all 128 presets: nothing may be stored, chosen or exported before
+    // the read-out has read every one of them.
+    presetSelectButton.setEnabled (allPresetsRead);
+    presetExportButton.setEnabled (allPresetsRead);
+    presetImportButton.setEnabled (allPresetsRead);
+    saveButton.setEnabled (allPresetsRead && presetModeShown);
+}

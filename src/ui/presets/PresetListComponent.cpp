@@ -1,0 +1,71 @@
+#include "PresetListComponent.h"
+
+PresetListComponent::PresetListComponent (juce::StringArray presetNames, int currentPreset)
+    : names (std::move (presetNames)),
+      current (currentPreset)
+{
+    viewport.setViewedComponent (&grid, false);
+    addAndMakeVisible (viewport);
+
+    int widest = 0;
+
+    for (int i = 0; i < 128; ++i)
+    {
+        auto* b = buttons.add (new juce::TextButton (i < names.size() ? names[i] : juce::String()));
+        b->setComponentID (juce::String (i + 1));
+        b->setName (juce::String (i + 1));
+        b->setTitle (i < names.size() ? names[i] : juce::String());
+        b->setWantsKeyboardFocus (true);
+        grid.addAndMakeVisible (b);
+        b->addListener (this);
+        widest = juce::jmax (widest, b->getBestWidthForHeight (rowHeight - margin));
+    }
+
+    columnWidth = widest + margin;
+    grid.setSize (4 * columnWidth, 32 * rowHeight);
+
+    if (juce::isPositiveAndBelow (current, 128))
+    {
+        buttons[current]->setColour (juce::TextButton::textColourOffId, juce::Colour (0xff037aff));
+        buttons[current]->setColour (juce::TextButton::textColourOnId, juce::Colour (0xff037afe));
+        viewport.setViewPosition (0, (current / 4 - 1) * rowHeight);
+    }
+
+    const auto size = getPreferredSize();
+    setSize (size.x, size.y);
+}
+
+PresetListComponent::~PresetListComponent() = default;
+
+juce::Point<int> PresetListComponent::getPreferredSize() const
+{
+    return { margin + 4 * columnWidth + sideSpace, (rowHeight * 32 + margin) / 3 };
+}
+
+void PresetListComponent::paint (juce::Graphics& g)
+{
+    auto& lf = getLookAndFeel();
+    g.fillAll (lf.isColourSpecified (juce::ResizableWindow::backgroundColourId)
+                   ? lf.findColour (juce::ResizableWindow::backgroundColourId)
+                   : juce::Colours::black);
+}
+
+void PresetListComponent::resized()
+{
+    const auto top = viewport.getViewPosition();
+    viewport.setBounds (getLocalBounds());
+
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setBounds ((i % 4) * columnWidth + margin, (i / 4) * rowHeight + margin, columnWidth - margin,
+                               rowHeight - margin);
+
+    viewport.setViewPosition (top);
+}
+
+void PresetListComponent::buttonClicked (juce::Button* button)
+{
+    const int number = button->getName().getIntValue();
+
+    if (number >= 1 && number <= 128 && onChoice != nullptr)
+        onChoice (number);
+}

@@ -1,0 +1,103 @@
+// Dialogs without windows: what a panel launches is kept here, off-screen, for the
+// test to act on; file choosers and message boxes answer from a script.
+#pragma once
+
+#include "ui/DialogHost.h"
+
+#include <deque>
+#include <vector>
+
+class ScriptedDialogHost : public DialogHost
+{
+public:
+    struct Dialog
+    {
+        std::unique_ptr<juce::Component> content;
+        WindowOptions options;
+        std::function<void (int)> onResult;
+        bool closed = false;
+        int result = -1;
+    };
+
+    struct Message
+    {
+        juce::String title, text, button;
+    };
+
+    ScriptedDialogHost() { DialogHost::install (this); }
+    ~ScriptedDialogHost() override { DialogHost::install (nullptr); }
+
+    juce::Component* launchDialog (std::unique_ptr<juce::Component> content, const WindowOptions& options,
+                                   std::function<void (int)> onResult) override
+    {
+        auto d = std::make_unique<Dialog>();
+        d->content = std::move (content);
+        d->options = options;
+        d->onResult = std::move (onResult);
+        dialogs.push_back (std::move (d));
+        return dialogs.back()->content.get();
+    }
+
+    void closeDialog (juce::Component* dialog, int result) override
+    {
+        for (auto& d : dialogs)
+        {
+            if (d->content.get() == dialog && ! d->closed)
+            {
+                d->closed = true;
+                d->result = result;
+
+                // Like a real window, the result arrives after the call that closed it.
+                auto onResult = d->onResult;
+                juce::MessageManager::callAsync ([onResult, result] {
+                    if (onResult != nullptr)
+                        onResult (result);
+                });
+
+                d->content.reset();
+            }
+        }
+    }
+
+    void chooseFile (bool forSaving, const juce::String& title, const juce::String& pattern,
+                     std::function<void (const juce::File&)> onChosen) override
+    {
+        fileRequests.push_back ({ forSaving, title, pattern });
+        const auto answer = fileAnswers.empty() ? juce::File() : fileAnswers.front();
+
+        if (! fileAnswers.empty())
+            fileAnswers.pop_front();
+
+        juce::MessageManager::callAsync ([onChosen, answer] { onChosen (answer); });
+    }
+
+    void showMessage (const juce::String& title, const juce::String& text, const juce::String& buttonText,
+                      std::function<void()> onClosed) override
+    {
+        messages.push_back ({ title, text, buttonText });
+
+        if (onClosed != nullptr)
+            juce::MessageManager::callAsync (onClosed);
+    }
+
+    /** The last dialog still open, or null. */
+    Dialog* openDialog()
+    {
+        for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+            if (! (*it)->closed)
+                return it->get();
+
+        return nullptr;
+    }
+
+    struct FileRequest
+    {
+        bool forSaving;
+        juce::String title, pattern;
+    };
+
+    std::vector<std::unique_ptr<Dialog>> dialogs;
+    std::deque<juce::File> fileAnswers;
+    std::vector<FileRequest> fileRequests;
+    std::vector<Message> messages;
+};
