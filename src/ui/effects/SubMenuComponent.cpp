@@ -1,18 +1,567 @@
-#include "SubMenuComponent.h"
+#include "ui/effects/SubMenuComponent.h"
 
-SubMenuComponent::SubMenuComponent (KivMidiTransmission* t, DynamicMidiCC* table) : transmission (t),
-                                                                                    ccTable (table)
+#include "ir/IRData.h"
+#include "protocol/KivMidiTransmission.h"
+#include "ui/effects/BoxParameterEditComponent.h"
+#include "ui/effects/EffectBlocks.h"
+#include "ui/main/MainContentComponent.h"
+#include "ui/widgets/Pictures.h"
+
+#include <cmath>
+
+namespace
 {
+int R (double v)
+{
+    return (int) std::nearbyint (v);
+}
+
+const char* const cfspNames[] = { "editorButton", "boostButton", "analogBoostButton", "tapTempoButton", "remoteButton" };
+const char* const cfspTexts[] = { "Editor", "Boost(pvb)", "Analog Boost", "Tap Tempo", "Remote" };
+const char* const functionNames[] = { "exp_boostButton", "exp_tapTempoButton", "exp_modFxButton", "exp_reverbButton" };
+const char* const functionTexts[] = { "Boost", "Tap Tempo", "Mod Fx", "Reverb" };
+const char* const cabinetTexts[] = { "JZ120", "DR112", "BS410", "A212", "TR212", "1960", "GB412", "V412" };
+
+constexpr double cfspRows[] = { 0.075, 0.1456, 0.2147, 0.2853, 0.3559 };
+constexpr double functionRows[] = { 0.1, 0.1706, 0.2397, 0.3103 };
+constexpr double boxRows[] = { 0.0993, 0.1713, 0.2404, 0.3096 };
+constexpr double cabRows[] = { 0.15, 0.2103, 0.2706, 0.3294, 0.3897, 0.45, 0.5103, 0.5706 };
+
+// sysCtrl: bits 2-3 shimmer (with the reverb type it joins), bits 4-6 the CFSP function.
+constexpr juce::uint8 shimmerMask = 0x0c, cfspMask = 0x70;
+constexpr juce::uint8 shimmerBits[] = { 0x0c, 0x08, 0x04 };
+
+// exPedal: bits 0-2 the function of switch T, bits 3-5 that of switch R.
+int functionOfT (int pedal) { return pedal & 0x07; }
+int functionOfR (int pedal) { return (pedal >> 3) & 0x07; }
+
+// A choice not in force is shaded within the pedal's outline, so it stays solid over the header.
+void setFace (juce::ImageButton& b, const juce::Image& face, bool shaded)
+{
+    const auto shade = shaded ? juce::Colours::black.withAlpha (0.55f) : juce::Colours::transparentBlack;
+    b.setImages (false, true, true, face, 1.0f, shade, face, 1.0f, juce::Colours::white.withAlpha (0.08f), face, 0.85f,
+                 shade);
+}
+} // namespace
+
+//==============================================================================
+SubMenuComponent::SubMenuComponent (MainContentComponent* mainPanel, KivMidiTransmission* t, DynamicMidiCC* table)
+    : mainContent (mainPanel),
+      transmission (t),
+      ccTable (table)
+{
+    setWantsKeyboardFocus (true);
+
+    if (mainContent != nullptr)
+        setLookAndFeel (&mainContent->lookAndFeel);
+
+    // Presses inside the box land here and close nothing.
+    pageBox.setTitle ("Page");
+    addAndMakeVisible (pageBox);
+
+    auto styleText = [this] (juce::TextButton& b, const char* name, const char* text) {
+        b.setName (name);
+        b.setButtonText (text);
+        b.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
+        b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x30ffffff));
+        b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff9b9b9b));
+        b.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff50e3c2));
+        b.setToggleState (true, juce::dontSendNotification);
+        b.addListener (this);
+        addChildComponent (b);
+    };
+
+    for (size_t i = 0; i < cfspButtons.size(); ++i)
+        styleText (cfspButtons[i], cfspNames[i], cfspTexts[i]);
+
+    for (size_t i = 0; i < expFunctionButtons.size(); ++i)
+    {
+        styleText (expFunctionButtons[i], functionNames[i], functionTexts[i]);
+        // Row captions: they show which function each switch has, and take no presses.
+        expFunctionButtons[i].setInterceptsMouseClicks (false, false);
+        expFunctionButtons[i].setWantsKeyboardFocus (false);
+    }
+
+    for (size_t i = 0; i < cabButtons.size(); ++i)
+        styleText (cabButtons[i], ("cab_Button" + juce::String ((int) i)).toRawUTF8(), cabinetTexts[i]);
+
+    pvbSlider = std::make_unique<KivImageRotarySlider>();
+    EffectBlocks::configureKnob (*pvbSlider, 6.0, 0.1);
+    pvbSlider->setName ("pvbSlider");
+    pvbSlider->setTitle ("Boost level");
+    pvbSlider->stripImage = std::make_unique<juce::Image> (Pictures::get ("knob_ir_volume.png"));
+    pvbSlider->addListener (this);
+    addChildComponent (*pvbSlider);
+
+    pvbSwitch.offImage = Pictures::get ("power_off.png");
+    pvbSwitch.onImage = Pictures::get ("power_on.png");
+    pvbSwitch.setTitle ("Boost on or off");
+    pvbSwitch.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    pvbSwitch.addListener (this);
+    addChildComponent (pvbSwitch);
+
+    pvbDBLabel.setJustificationType (juce::Justification::centred);
+    pvbDBLabel.setFont (juce::Font (15.0f));
+    pvbDBLabel.setColour (juce::Label::textColourId, juce::Colour (0xfffdfdfd));
+    pvbDBLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (pvbDBLabel);
+
+    for (size_t row = 0; row < tBoxes.size(); ++row)
+    {
+        for (auto* box : { &tBoxes[row], &rBoxes[row] })
+        {
+            box->setTitle (juce::String (box == &tBoxes[row] ? "T: " : "R: ") + functionTexts[row]);
+            box->setColour (juce::ToggleButton::tickColourId, juce::Colour (onColour));
+            box->setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (offColour));
+            box->addListener (this);
+            addChildComponent (*box);
+        }
+
+        for (auto* label : { &tLabels[row], &rLabels[row] })
+        {
+            label->setText (label == &tLabels[row] ? "T" : "R", juce::dontSendNotification);
+            label->setFont (juce::Font (15.0f));
+            label->setColour (juce::Label::textColourId, juce::Colour (0xfffdfdfd));
+            label->setInterceptsMouseClicks (false, false);
+            addChildComponent (*label);
+        }
+    }
+
+    setFace (reverbButton, BoxParameterEditComponent::faceWithKnobs (EffectBlocks::Block::reverb, 0), false);
+    reverbButton.setTitle ("Reverb without shimmer");
+    reverbButton.addListener (this);
+    addChildComponent (reverbButton);
+
+    setFace (shimmerButton, BoxParameterEditComponent::faceWithKnobs (EffectBlocks::Block::reverb, 3), true);
+    shimmerButton.setTitle ("Shimmer");
+    shimmerButton.addListener (this);
+    addChildComponent (shimmerButton);
+
+    setSubMenuType (globalSettings);
+
+    setSize (1140, 680);
     setVisible (false);
 }
 
-SubMenuComponent::~SubMenuComponent() = default;
-
-void SubMenuComponent::setSubMenuType (int newPage)
+SubMenuComponent::~SubMenuComponent()
 {
-    page = newPage;
+    setLookAndFeel (nullptr);
 }
 
-void SubMenuComponent::updateSubMenu() { repaint(); }
+//==============================================================================
+std::vector<juce::Component*> SubMenuComponent::pageControls (int page)
+{
+    std::vector<juce::Component*> controls;
 
-void SubMenuComponent::updateReverb (int) { repaint(); }
+    switch (page)
+    {
+        case globalSettings:
+            for (auto& b : cfspButtons)
+                controls.push_back (&b);
+            break;
+
+        case boost:
+            controls = { pvbSlider.get(), &pvbSwitch, &pvbDBLabel };
+            break;
+
+        case expressionPedal:
+            for (size_t row = 0; row < tBoxes.size(); ++row)
+                controls.insert (controls.end(), { &expFunctionButtons[row], &tBoxes[row], &rBoxes[row], &tLabels[row], &rLabels[row] });
+            break;
+
+        case reverb:
+            controls = { &reverbButton, &shimmerButton };
+            break;
+
+        case cabinet:
+            for (auto& b : cabButtons)
+                controls.push_back (&b);
+            break;
+
+        default:
+            break;
+    }
+
+    return controls;
+}
+
+void SubMenuComponent::setSubMenuType (int page)
+{
+    subMenuType = page;
+
+    for (int p = globalSettings; p <= cabinet; ++p)
+        for (auto* c : pageControls (p))
+            c->setVisible (false);
+
+    for (auto* c : pageControls (page))
+        c->setVisible (true);
+
+    pageBox.setVisible (page >= globalSettings && page <= cabinet);
+    resized();
+    repaint();
+
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+//==============================================================================
+int SubMenuComponent::levelTenthsOfByte (int byte)
+{
+    // What the level knob shows for the byte: its range and step decide.
+    const auto& range = juce::NormalisableRange<double> (0.0, 6.0, 0.1);
+    const auto level = juce::jlimit (0.0f, 6.0f, (float) range.snapToLegalValue ((double) ((float) byte / 100.0f * 6.0f)));
+    return juce::roundToInt (level * 10.0f);
+}
+
+int SubMenuComponent::byteOfLevelTenths (int tenths)
+{
+    return (tenths * 10 / 6) & 0x7f;
+}
+
+int SubMenuComponent::wireOfLevelTenths (int tenths)
+{
+    return tenths * 127 / 60;
+}
+
+void SubMenuComponent::updateSubMenu()
+{
+    if (transmission == nullptr)
+        return;
+
+    const int settings = transmission->sysCtrl.load();
+    const bool a = (settings & 0x04) != 0, b = (settings & 0x08) != 0;
+    shimmerBase = (a && b) ? 0 : b ? 1
+                             : a   ? 2
+                                   : -1;
+    showShimmerChoice();
+
+    const int cfsp = settings & cfspMask;
+    for (size_t i = 0; i < cfspButtons.size(); ++i)
+        setSelected (cfspButtons[i], cfsp == (int) i * 0x10);
+
+    if (ccTable != nullptr)
+    {
+        using namespace EffectBlocks;
+        const bool on = isOn (*ccTable, Control::boostPvb);
+        pvbSwitch.setToggleState (on, juce::dontSendNotification);
+
+        if (mainContent != nullptr)
+            mainContent->pvbButton.setColour (juce::TextButton::textColourOnId, juce::Colour (on ? onColour : offColour));
+
+        // Only shown: a refresh must never send the level back, nor round the stored byte.
+        const int tenths = levelTenthsOfByte (valueOf (*ccTable, Control::boostLevel));
+        pvbSlider->setSliderValue ((float) tenths / 10.0f, false);
+        pvbDBLabel.setText (juce::String::formatted ("%.1fdB", tenths / 10.0), juce::dontSendNotification);
+    }
+
+    const int pedal = transmission->exPedal.load();
+    for (size_t row = 0; row < tBoxes.size(); ++row)
+    {
+        tBoxes[row].setToggleState (functionOfT (pedal) == (int) row + 1, juce::dontSendNotification);
+        rBoxes[row].setToggleState (functionOfR (pedal) == (int) row + 1, juce::dontSendNotification);
+    }
+
+    updateExpState();
+}
+
+void SubMenuComponent::updateExpState()
+{
+    const int pedal = transmission != nullptr ? transmission->exPedal.load() : 0;
+
+    for (size_t row = 0; row < expFunctionButtons.size(); ++row)
+    {
+        const int code = (int) row + 1;
+        setSelected (expFunctionButtons[row], functionOfT (pedal) == code || functionOfR (pedal) == code);
+    }
+}
+
+void SubMenuComponent::updateReverb (int type)
+{
+    reverbType = type == 3 ? shimmerBase : type;
+
+    if (reverbType >= 0 && reverbType <= 2)
+        setFace (reverbButton, BoxParameterEditComponent::faceWithKnobs (EffectBlocks::Block::reverb, reverbType),
+                 shimmerBase != -1);
+
+    resized();
+}
+
+void SubMenuComponent::updateCabinets()
+{
+    const int slot = ccTable != nullptr ? EffectBlocks::valueOf (*ccTable, EffectBlocks::Control::cabMode) : 0;
+
+    for (size_t i = 0; i < cabButtons.size(); ++i)
+    {
+        setSelected (cabButtons[i], (int) i == slot);
+
+        if (const auto* record = irList.getEffectiveIR ((int) i))
+            cabButtons[i].setButtonText (irFieldText (record->displayName));
+    }
+}
+
+void SubMenuComponent::showShimmerChoice()
+{
+    setFace (reverbButton, reverbButton.getNormalImage(), shimmerBase != -1);
+    setFace (shimmerButton, shimmerButton.getNormalImage(), shimmerBase == -1);
+}
+
+void SubMenuComponent::setSelected (juce::TextButton& b, bool selected)
+{
+    b.setColour (juce::TextButton::textColourOnId, juce::Colour (selected ? onColour : offColour));
+}
+
+//==============================================================================
+juce::KIV_MIDI_IO::Callback SubMenuComponent::replyHandler()
+{
+    // Runs on the MIDI thread; the main panel outlives the transport that calls it.
+    return [this] (int code, void* data, unsigned long size) { afterMidiDataComming (code, data, (int) size); };
+}
+
+void SubMenuComponent::afterMidiDataComming (int code, void* data, int size)
+{
+    // The main panel applies the unit's answer as it does for its own requests: the
+    // shimmer state, the global tap button and these pages follow what the unit holds.
+    if (mainContent != nullptr)
+        mainContent->afterMidiDataComming (code, data, size);
+}
+
+void SubMenuComponent::imageRotarySliderValueChanged (KivImageRotarySlider* knob)
+{
+    if (knob != pvbSlider.get())
+        return;
+
+    const int tenths = juce::roundToInt (pvbSlider->value * 10.0f);
+    pvbDBLabel.setText (juce::String::formatted ("%.1fdB", tenths / 10.0), juce::dontSendNotification);
+
+    if (ccTable != nullptr && EffectBlocks::isOn (*ccTable, EffectBlocks::Control::boostPvb))
+        sendBoostLevel (tenths);
+}
+
+void SubMenuComponent::sendBoostLevel (int tenths)
+{
+    using namespace EffectBlocks;
+
+    // The table keeps the level on 0-100, the message carries it on 0-127. A stored byte
+    // that already shows as this level stays as it is, so switching the boost on again
+    // never wears it down.
+    const int stored = valueOf (*ccTable, Control::boostLevel);
+    const int keep = levelTenthsOfByte (stored) == tenths ? stored : byteOfLevelTenths (tenths);
+    sendControl (*ccTable, Control::boostLevel, wireOfLevelTenths (tenths), keep);
+}
+
+void SubMenuComponent::buttonClicked (juce::Button* b)
+{
+    for (size_t i = 0; i < cfspButtons.size(); ++i)
+    {
+        if (b != &cfspButtons[i])
+            continue;
+
+        for (auto& other : cfspButtons)
+            setSelected (other, &other == b);
+
+        if (transmission != nullptr)
+        {
+            const auto value = (juce::uint8) ((transmission->sysCtrl.load() & ~cfspMask) | (int) i * 0x10);
+            transmission->sendSysCtrl (replyHandler(), 1, value);
+        }
+        return;
+    }
+
+    if (b == &pvbSwitch)
+    {
+        const bool on = pvbSwitch.getToggleState();
+
+        if (mainContent != nullptr)
+            mainContent->pvbButton.setColour (juce::TextButton::textColourOnId, juce::Colour (on ? onColour : offColour));
+
+        if (ccTable != nullptr)
+        {
+            EffectBlocks::sendControl (*ccTable, EffectBlocks::Control::boostPvb, on ? 127 : 0);
+
+            if (on)
+                sendBoostLevel (juce::roundToInt (pvbSlider->value * 10.0f));
+        }
+        return;
+    }
+
+    for (size_t row = 0; row < tBoxes.size(); ++row)
+    {
+        if (b == &tBoxes[row] || b == &rBoxes[row])
+        {
+            pedalBoxClicked (b == &tBoxes[row], (int) row);
+            return;
+        }
+    }
+
+    if (b == &reverbButton || b == &shimmerButton)
+    {
+        if (transmission == nullptr)
+            return;
+
+        int value = transmission->sysCtrl.load();
+
+        if (b == &reverbButton)
+        {
+            shimmerBase = -1;
+            value &= ~shimmerMask;
+        }
+        else
+        {
+            shimmerBase = reverbType;
+            if (reverbType >= 0 && reverbType <= 2)
+                value = (value & ~shimmerMask) | shimmerBits[reverbType];
+        }
+
+        showShimmerChoice();
+        transmission->sendSysCtrl (replyHandler(), 1, (juce::uint8) value);
+        return;
+    }
+
+    for (size_t i = 0; i < cabButtons.size(); ++i)
+    {
+        if (b != &cabButtons[i])
+            continue;
+
+        for (auto& other : cabButtons)
+            setSelected (other, &other == b);
+
+        if (ccTable != nullptr)
+            EffectBlocks::sendControl (*ccTable, EffectBlocks::Control::cabMode, (int) i);
+
+        if (mainContent != nullptr)
+            mainContent->updateCabInfo();
+        return;
+    }
+}
+
+void SubMenuComponent::pedalBoxClicked (bool isT, int row)
+{
+    auto& column = isT ? tBoxes : rBoxes;
+    auto& otherColumn = isT ? rBoxes : tBoxes;
+    const int ownShift = isT ? 0 : 3, otherShift = isT ? 3 : 0;
+
+    for (size_t r = 0; r < column.size(); ++r)
+        if ((int) r != row)
+            column[r].setToggleState (false, juce::dontSendNotification);
+
+    if (transmission == nullptr)
+        return;
+
+    // A function belongs to one switch at most: take it from the other one first.
+    if (otherColumn[(size_t) row].getToggleState())
+    {
+        const auto cleared = (juce::uint8) (transmission->exPedal.load() & ~(0x07 << otherShift));
+        transmission->sendExPedalCtrl (replyHandler(), 1, cleared);
+        otherColumn[(size_t) row].setToggleState (false, juce::dontSendNotification);
+    }
+
+    const int code = column[(size_t) row].getToggleState() ? row + 1 : 0;
+    const auto value = (juce::uint8) ((transmission->exPedal.load() & ~(0x07 << ownShift)) | (code << ownShift));
+    transmission->sendExPedalCtrl (replyHandler(), 1, value);
+
+    updateExpState();
+}
+
+//==============================================================================
+void SubMenuComponent::mouseDown (const juce::MouseEvent&)
+{
+    // Presses inside the box land on pageBox or a control, never here.
+    setVisible (false);
+}
+
+bool SubMenuComponent::keyPressed (const juce::KeyPress& key)
+{
+    std::vector<juce::Component*> order;
+
+    if (subMenuType == expressionPedal)
+        for (size_t row = 0; row < tBoxes.size(); ++row)
+            order.insert (order.end(), { &tBoxes[row], &rBoxes[row] });
+    else
+        order = pageControls (subMenuType);
+
+    return keys.keyPressed (key, order);
+}
+
+juce::Rectangle<int> SubMenuComponent::boxOfPage (int page) const
+{
+    const double W = getWidth(), H = getHeight();
+    const double r = 0.1202 * W;
+
+    auto box = [] (double x, double y, double w, double h) { return juce::Rectangle<int> (R (x), R (y), R (w), R (h)); };
+
+    switch (page)
+    {
+        case globalSettings:
+            return box (0.24 * W - r / 2, 0.0574 * H, 0.1302 * W, 0.363 * H);
+        case boost:
+            return box (0.305 * W - r / 2, 0.0574 * H, r, 0.155 * H);
+        case expressionPedal:
+            return box (0.412 * W - 0.1101 * W, 0.0574 * H, 0.2202 * W, 0.295 * H);
+        case reverb:
+            return box (0.24 * W - 0.1 * W, 0.0809 * H, 0.2 * W, 0.2353 * H);
+        case cabinet:
+            return box (0.699 * W - 0.0625 * W, 0.14 * H, 0.125 * W, 0.495 * H);
+        default:
+            break;
+    }
+
+    return {};
+}
+
+void SubMenuComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0x64000000));
+
+    if (! pageBox.isVisible())
+        return;
+
+    const auto area = pageBox.getBounds().toFloat();
+    g.setColour (juce::Colour (0xb2000000));
+    g.fillRoundedRectangle (area, 10.0f);
+    g.setColour (juce::Colour (0xff50e3c2));
+    g.drawRoundedRectangle (area, 10.0f, 1.0f);
+}
+
+void SubMenuComponent::paintOverChildren (juce::Graphics& g)
+{
+    keys.paintRing (g);
+}
+
+void SubMenuComponent::resized()
+{
+    const double W = getWidth(), H = getHeight();
+
+    auto centre = [W, H] (juce::Component& c, double cx, double cy, double w, double h) {
+        const int width = R (w * W), height = R (h * H);
+        c.setBounds (R (cx * W) - width / 2, R (cy * H) - height / 2, width, height);
+    };
+
+    pageBox.setBounds (boxOfPage (subMenuType));
+
+    for (size_t i = 0; i < cfspButtons.size(); ++i)
+        centre (cfspButtons[i], 0.2443, cfspRows[i], 0.1096, 0.05);
+
+    centre (*pvbSlider, 0.2842, 0.1177, 0.0421, 0.0706);
+    centre (pvbSwitch, 0.3364, 0.1272, 0.0167, 0.0279);
+    centre (pvbDBLabel, 0.2829, 0.1706, 0.0798, 0.0353);
+
+    for (size_t row = 0; row < tBoxes.size(); ++row)
+    {
+        centre (expFunctionButtons[row], 0.364, functionRows[row], 0.1, 0.05);
+        centre (tBoxes[row], row == 0 ? 0.4298 : 0.4307, boxRows[row], 0.0298, 0.0397);
+        centre (rBoxes[row], row == 0 ? 0.4798 : 0.4807, boxRows[row], 0.0298, 0.0397);
+
+        const double drop = (row == 1 || row == 3) ? 0.4815 : 0.5185;
+        for (auto [box, label] : { std::pair { &tBoxes[row], &tLabels[row] }, std::pair { &rBoxes[row], &rLabels[row] } })
+        {
+            const auto r = box->getBounds();
+            label->setBounds (r.getRight(), (int) (r.getY() + drop * r.getHeight() - 12.0), 30, 24);
+        }
+    }
+
+    centre (reverbButton, 0.1899, 0.2, 0.0798, 0.1794);
+    centre (shimmerButton, 0.2899, 0.2, 0.0798, 0.1794);
+
+    for (size_t i = 0; i < cabButtons.size(); ++i)
+        centre (cabButtons[i], 0.6987, cabRows[i], 0.1096, 0.0544);
+}

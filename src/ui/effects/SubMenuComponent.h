@@ -1,13 +1,32 @@
 #pragma once
 
+#include "ui/effects/OverlayKeys.h"
+#include "ui/widgets/KivImageRotarySlider.h"
+#include "ui/widgets/KivImageToggleButton.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_myModule/juce_myModule.h>
+
+#include <array>
+#include <memory>
 
 class DynamicMidiCC;
 class KivMidiTransmission;
+class MainContentComponent;
 
-/** The overlay with the pages for global settings, boost, expression pedal, reverb
-    and cabinet. Created hidden; the main panel opens it on a page. */
-class SubMenuComponent : public juce::Component
+/**
+    The overlay with the small pages that have no pedal of their own: the CFSP
+    function, the boost, the expression-pedal switches, shimmer for the reverb and the
+    cabinet slot. A page is a framed box over the dimmed main panel; a press outside
+    the box closes the overlay.
+
+    The CFSP, shimmer and pedal pages write the unit's two settings bytes (kept by the
+    protocol object, so the pages survive closing); boost and cabinet are controls of
+    the current sound, sent as control changes and kept in the controller table.
+*/
+class SubMenuComponent : public juce::Component,
+                         public KivImageRotarySlider::Listener,
+                         public juce::Button::Listener
 {
 public:
     enum SubMenuType
@@ -19,19 +38,74 @@ public:
         cabinet = 4
     };
 
-    SubMenuComponent (KivMidiTransmission* transmission, DynamicMidiCC* table);
+    SubMenuComponent (MainContentComponent* mainPanel, KivMidiTransmission* transmission, DynamicMidiCC* table);
     ~SubMenuComponent() override;
 
+    /** Shows the page's controls and hides all others; any other value hides them all. */
     void setSubMenuType (int page);
+
+    /** Every page from the settings bytes and the table. Sends nothing. */
     void updateSubMenu();
+
+    /** The preset's reverb type; 3 (shimmer) stands for the type shimmer is combined with. */
     void updateReverb (int reverbType);
 
-    int getPage() const noexcept { return page; }
+    /** The pedal page's four function names from the pedal byte. */
+    void updateExpState();
+
+    /** The cabinet page's buttons: the slot in the table marked, each named after its response. */
+    void updateCabinets();
+
+    /** Where the unit's answers to this overlay's requests go. */
+    void afterMidiDataComming (int code, void* data, int size);
+
+    int getPage() const noexcept { return subMenuType; }
+
+    void imageRotarySliderValueChanged (KivImageRotarySlider*) override;
+    void buttonClicked (juce::Button*) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    /** The boost level shown by a table byte (0-100 scale), in tenths of a dB. */
+    static int levelTenthsOfByte (int byte);
+    /** The table byte of a level in tenths of a dB: trunc(level x 100 / 6). */
+    static int byteOfLevelTenths (int tenths);
+    /** The control-change value of a level in tenths of a dB: trunc(level x 127 / 6). */
+    static int wireOfLevelTenths (int tenths);
+
+    MainContentComponent* mainContent = nullptr;
+    KivMidiTransmission* transmission = nullptr;
+    DynamicMidiCC* ccTable = nullptr;
+    juce::uint32 onColour = 0xff50e3c2, offColour = 0xff9b9b9b;
+    int subMenuType = globalSettings;
+    int reverbType = 0;
+    int shimmerBase = -1;
+
+    juce::Component pageBox;
+    juce::ImageButton shimmerButton { "shimmerButton" };
+    std::unique_ptr<KivImageRotarySlider> pvbSlider;
+    KivImageToggleButton pvbSwitch;
+    juce::Label pvbDBLabel { "pvbDBLabel", "0.0dB" };
+    juce::ImageButton reverbButton { "reverbButton" };
+    std::array<juce::TextButton, 4> expFunctionButtons;
+    std::array<juce::TextButton, 8> cabButtons;
+    std::array<juce::ToggleButton, 4> tBoxes, rBoxes;
+    std::array<juce::Label, 4> tLabels, rLabels;
+    std::array<juce::TextButton, 5> cfspButtons;
 
 private:
-    KivMidiTransmission* transmission;
-    DynamicMidiCC* ccTable;
-    int page = -1;
+    juce::Rectangle<int> boxOfPage (int page) const;
+    juce::KIV_MIDI_IO::Callback replyHandler();
+    void setSelected (juce::TextButton&, bool selected);
+    void pedalBoxClicked (bool isT, int row);
+    void sendBoostLevel (int tenths);
+    void showShimmerChoice();
+    std::vector<juce::Component*> pageControls (int page);
+
+    OverlayKeys keys { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubMenuComponent)
 };
