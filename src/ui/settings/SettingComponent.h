@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/settings/SettingsLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+struct SettingData;
+class MidiSettingsComponent;
+class AboutComponent;
+
+/**
+    The settings dialog: a "MIDI" page for choosing the ports by hand and an "About"
+    page, with a "Close" button under them. Nothing is kept or saved; a port choice
+    takes effect at once.
+*/
+class SettingComponent : public juce::Component,
+                         public juce::ModalComponentManager::Callback,
+                         public juce::Button::Listener
+{
+public:
+    explicit SettingComponent (SettingData& settings);
+    ~SettingComponent() override;
+
+    /** The window this content was launched in; "Close" ends it. */
+    void setDialog (juce::Component* window);
+
+    void modalStateFinished (int) override {}
+    void buttonClicked (juce::Button*) override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    MidiSettingsComponent* getMidiPage() const;
+    AboutComponent* getAboutPage() const;
+
+    SettingData& settings;
+    SettingsLookAndFeel lookAndFeel;
+    std::unique_ptr<juce::TabbedComponent> tabs;
+    std::unique_ptr<juce::TextButton> closeButton;
+
+private:
+    juce::Component::SafePointer<juce::Component> dialog;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingComponent)
+};
