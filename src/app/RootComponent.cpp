@@ -1,5 +1,7 @@
 #include "RootComponent.h"
 
+#include "StartupReport.h"
+
 const juce::Colour RootComponent::backgroundColour { 0xff1d1d1d };
 
 RootComponent::RootComponent()
@@ -25,6 +27,12 @@ void RootComponent::setContent (std::unique_ptr<juce::Component> newContent)
 void RootComponent::paint (juce::Graphics& g)
 {
     g.fillAll (backgroundColour);
+}
+
+void RootComponent::paintOverChildren (juce::Graphics&)
+{
+    // Children are painted by now: this is the end of a whole frame.
+    StartupReport::framePainted();
 }
 
 void RootComponent::resized()

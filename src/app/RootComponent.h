@@ -21,6 +21,7 @@ public:
     juce::Component* getContent() const noexcept { return content.get(); }
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     static const juce::Colour backgroundColour;

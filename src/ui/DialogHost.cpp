@@ -31,6 +31,12 @@ public:
             dialog->exitModalState (result);
     }
 
+    void destroyDialog (juce::Component* dialog) override
+    {
+        // The modal manager sees the window go and calls its callback with 0.
+        delete dialog;
+    }
+
     void chooseFile (bool forSaving, const juce::String& title, const juce::String& pattern,
                      std::function<void (const juce::File&)> onChosen) override
     {

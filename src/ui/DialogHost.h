@@ -34,6 +34,10 @@ public:
     /** Ends a window launched here with `result`; the window goes away afterwards. */
     virtual void closeDialog (juce::Component* dialog, int result) = 0;
 
+    /** Deletes a window launched here at once (its result callback hears 0), for an
+        owner that is going away and whose data the window's content refers to. */
+    virtual void destroyDialog (juce::Component* dialog) = 0;
+
     /** Asks for a file; `onChosen` hears the file, or a default File when cancelled. */
     virtual void chooseFile (bool forSaving, const juce::String& title, const juce::String& pattern,
                              std::function<void (const juce::File&)> onChosen) = 0;

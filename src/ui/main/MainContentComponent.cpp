@@ -7,6 +7,7 @@
 #include "ui/effects/BoxParameterEditComponent.h"
 #include "ui/effects/DownBackGroundComponent.h"
 #include "ui/effects/SubMenuComponent.h"
+#include "ui/settings/SettingsDialogs.h"
 #include "ui/widgets/KivImageComponent.h"
 #include "ui/widgets/Pictures.h"
 
@@ -80,8 +81,11 @@ MainContentComponent::~MainContentComponent()
     stopTimer();
     deviceEvents.shutDown();
 
-    if (openDialog != nullptr)
-        DialogHost::get().closeDialog (openDialog.getComponent(), 0);
+    // Dialogs still open refer to this panel's table and settings: they go now, not
+    // on a later turn of the message loop.
+    for (auto* dialog : { openDialog.getComponent(), settingsDialog.getComponent() })
+        if (dialog != nullptr)
+            DialogHost::get().destroyDialog (dialog);
 
     midiIO = nullptr;
     juce::KivMessageManager::removeListener (this);
@@ -292,10 +296,10 @@ void MainContentComponent::createWidgets()
     statusLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (statusLabel);
 
-    paramEditor = std::make_unique<BoxParameterEditComponent> (ccTable);
+    paramEditor = std::make_unique<BoxParameterEditComponent> (this, ccTable);
     addChildComponent (*paramEditor);
 
-    subMenu = std::make_unique<SubMenuComponent> (&transmission, ccTable);
+    subMenu = std::make_unique<SubMenuComponent> (this, &transmission, ccTable);
     addChildComponent (*subMenu);
 }
 
@@ -394,20 +398,46 @@ juce::Array<juce::Component*> MainContentComponent::getDeviceWidgets()
 //==============================================================================
 void MainContentComponent::buttonClicked (juce::Button* b)
 {
+    // Opens the sub-menu overlay on one of its pages.
+    auto openPage = [this] (SubMenuComponent::SubMenuType page) {
+        subMenu->setVisible (true);
+        subMenu->setSubMenuType (page);
+    };
+
     if (b == &presetSelectButton)
         openPresetChooser (false);
+    else if (b == &midiButton)
+        openDialog = openMidiCCEditor (*ccTable, this);
+    else if (b == &cabButton)
+    {
+        openPage (SubMenuComponent::cabinet);
+        subMenu->updateCabinets();
+    }
     else if (b == &irImportButton)
         importIRListFromFile();
     else if (b == &irExportButton)
         exportIRListToFile();
+    else if (b == &settingsButton)
+        settingsDialog = openSettingsDialog (settings);
     else if (b == &tapButton)
         tapTempo (juce::Time::getMillisecondCounter() / 1000.0);
     else if (b == &irInfoButton)
         showInfoCallOut();
+    else if (b == &cfspButton)
+        openPage (SubMenuComponent::globalSettings);
+    else if (b == &pvbButton)
+        openPage (SubMenuComponent::boost);
     else if (b == &globalTapButton)
         toggleGlobalTap();
+    else if (b == &expButton)
+        openPage (SubMenuComponent::expressionPedal);
     else if (b == &saveButton)
         openPresetChooser (true);
+    else if (b == &reverbPedal)
+    {
+        openPage (SubMenuComponent::reverb);
+        subMenu->updateReverb (reverbType);
+    }
 }
 
 float MainContentComponent::tapTempo (double now)

@@ -2,6 +2,7 @@
 
 #include "protocol/KivMidiTransmission.h"
 #include "ui/main/DeviceEventQueue.h"
+#include "ui/settings/MidiCCEditComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_myModule/juce_myModule.h>
@@ -34,6 +35,7 @@ struct SettingData
 */
 class MainContentComponent : public juce::Component,
                              public juce::KIV_MIDI_IO::Listener,
+                             public MidiCCEditComponent::Listener,
                              public juce::KivMessageManagerListener,
                              public juce::Button::Listener,
                              public juce::Label::Listener,
@@ -49,7 +51,7 @@ public:
     // Device events (MainDeviceEvents.cpp) -----------------------------------------------
     void deviceConnectChange (bool connected, bool isInput, juce::String registeredName) override;
     void cancleAllOutputMessage() override;
-    void midiCCDataSaved();
+    void midiCCDataSaved() override;
     void handleNotification (juce::String name, void* data, int size) override;
     using juce::KivMessageManagerListener::handleNotification;
 
@@ -116,6 +118,8 @@ public:
     SettingData settings;
     juce::CustomLookAndFeel_V1 lookAndFeel;
     juce::Component::SafePointer<juce::Component> openDialog;
+    /** The settings dialog, kept apart from openDialog: a disconnection leaves it open. */
+    juce::Component::SafePointer<juce::Component> settingsDialog;
 
     int delayType = 0, reverbType = 0, chorusType = 0, modType = 0;
     int shimmerState = -1;

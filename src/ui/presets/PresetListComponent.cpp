@@ -16,6 +16,10 @@ PresetListComponent::PresetListComponent (juce::StringArray presetNames, int cur
         b->setName (juce::String (i + 1));
         b->setTitle (i < names.size() ? names[i] : juce::String());
         b->setWantsKeyboardFocus (true);
+        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1d2a33));
+        b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff1d2a33));
+        b->setColour (juce::TextButton::textColourOffId, juce::Colour (0xffe6e6e6));
+        b->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffe6e6e6));
         grid.addAndMakeVisible (b);
         b->addListener (this);
         widest = juce::jmax (widest, b->getBestWidthForHeight (rowHeight - margin));

@@ -6,6 +6,7 @@
 #include "ui/effects/DownBackGroundComponent.h"
 #include "ui/main/MainContentComponent.h"
 #include "ui/presets/PresetListComponent.h"
+#include "ui/settings/MidiCCEditComponent.h"
 #include "ui/support/ScriptedDialogHost.h"
 #include "ui/widgets/KivImageComponent.h"
 #include "ui/widgets/Pictures.h"
@@ -713,4 +714,51 @@ TEST_F (MainPanelTest, StressUserEditsWhileTheUnitStreamsNeverDeadlock)
     ASSERT_TRUE (testutil::pumpUntil ([this] { return panel->delayType == 1; }, 5000));
     EXPECT_EQ (panel->ccTable->findEntryForController (13)->value, 17);
     EXPECT_EQ (panel->ccTable->findEntryForController (14)->value, 18);
+}
+
+TEST_F (MainPanelTest, APanelThatGoesTakesItsOpenDialogWithItAtOnce)
+{
+    ASSERT_TRUE (connect());
+    panel->saveButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
+    auto* chooser = dialogs.openDialog();
+
+    juce::KIV_MIDI_IO_Manager::deleteShared();
+    panel.reset();
+
+    // The chooser lists the panel's presets: it must not outlive them by a message-loop turn.
+    EXPECT_TRUE (chooser->closed);
+    EXPECT_EQ (chooser->content, nullptr);
+    testutil::pumpFor (20);
+    EXPECT_EQ (countReceived (storeMessage (0)), 0);
+}
+
+TEST_F (MainPanelTest, MidiAndGearOpenTheirDialogsAndOnlyTheTableEditorClosesOnUnplug)
+{
+    ASSERT_TRUE (connect());
+    unit->clearLog();
+
+    panel->midiButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
+    auto* tableDialog = dialogs.openDialog();
+    auto* editor = dynamic_cast<MidiCCEditComponent*> (tableDialog->content.get());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (panel->openDialog.getComponent(), editor);
+
+    // "OK" hands the table back and the panel writes it to the unit.
+    editor->okButton->triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return unit->getSysExCount (0x70, 0x02) == 1; }));
+
+    panel->settingsButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
+    auto* settingsDialog = dialogs.openDialog();
+    EXPECT_EQ (settingsDialog->options.title, "Settings");
+
+    panel->midiButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.openDialog() != settingsDialog; }));
+    auto* secondTable = dialogs.openDialog();
+
+    unit->unplug();
+    ASSERT_TRUE (pumpUntil ([&] { return secondTable->closed; }));
+    EXPECT_FALSE (settingsDialog->closed) << "the settings dialog lets the user pick another port";
 }

@@ -59,6 +59,22 @@ public:
         }
     }
 
+    void destroyDialog (juce::Component* dialog) override
+    {
+        for (auto& d : dialogs)
+        {
+            if (d->content.get() == dialog && ! d->closed)
+            {
+                d->closed = true;
+                d->result = 0;
+                d->content.reset();
+
+                if (d->onResult != nullptr)
+                    d->onResult (0);
+            }
+        }
+    }
+
     void chooseFile (bool forSaving, const juce::String& title, const juce::String& pattern,
                      std::function<void (const juce::File&)> onChosen) override
     {
