@@ -10,6 +10,7 @@
 #include "ui/effects/DownBackGroundComponent.h"
 #include "ui/effects/SubMenuComponent.h"
 #include "ui/main/MainContentComponent.h"
+#include "ui/support/PanelRig.h"
 #include "ui/support/ScriptedDialogHost.h"
 #include "ui/widgets/Pictures.h"
 
@@ -51,32 +52,15 @@ class EffectsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        backend = std::make_shared<juce::VirtualMidiBackend>();
-        juce::MidiPortLayer::setBackend (backend);
-        unit = std::make_unique<SimulatedUnit> (backend);
-        panel = std::make_unique<MainContentComponent>();
-        panel->setVisible (true); // as in its window, so hit-testing finds what lies on it
-        ASSERT_TRUE (connect());
+        rig->panel->setVisible (true); // as in its window, so hit-testing finds what lies on it
+        ASSERT_TRUE (rig->connect());
         table = panel->ccTable;
         unit->clearLog();
     }
 
     void TearDown() override
     {
-        // The transport goes first, as in the editor's window.
-        juce::KIV_MIDI_IO_Manager::deleteShared();
-        panel.reset();
-        unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
-    }
-
-    bool connect()
-    {
-        panel->midiIO->scanPorts();
-        return testutil::pumpUntil ([this] {
-            return panel->hasReadAllPresets() && ! panel->isReadingUnit() && panel->midiIO->getNumQueuedMessages() == 0 && ! panel->noDeviceLabel.isVisible() && unit->waitUntilIdle (0);
-        },
-                                    20000);
+        rig.reset();
     }
 
     /** Both sides back on the factory assignments, so the wire carries the factory numbers. */
@@ -165,9 +149,9 @@ protected:
     int valueOfControl (int controlId) const { return table->findEntryOfControl (controlId)->value; }
 
     ScriptedDialogHost dialogs;
-    std::shared_ptr<juce::VirtualMidiBackend> backend;
-    std::unique_ptr<SimulatedUnit> unit;
-    std::unique_ptr<MainContentComponent> panel;
+    std::unique_ptr<testutil::PanelRig> rig = std::make_unique<testutil::PanelRig>();
+    std::unique_ptr<SimulatedUnit>& unit = rig->unit;
+    std::unique_ptr<MainContentComponent>& panel = rig->panel;
     DynamicMidiCC* table = nullptr;
 };
 } // namespace effects_test

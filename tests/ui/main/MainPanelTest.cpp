@@ -7,6 +7,7 @@
 #include "ui/main/MainContentComponent.h"
 #include "ui/presets/PresetListComponent.h"
 #include "ui/settings/MidiCCEditComponent.h"
+#include "ui/support/PanelRig.h"
 #include "ui/support/ScriptedDialogHost.h"
 #include "ui/widgets/KivImageComponent.h"
 #include "ui/widgets/Pictures.h"
@@ -29,33 +30,14 @@ Bytes bytesOf (const juce::MidiMessage& m)
 class MainPanelTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        backend = std::make_shared<juce::VirtualMidiBackend>();
-        juce::MidiPortLayer::setBackend (backend);
-        unit = std::make_unique<SimulatedUnit> (backend);
-        panel = std::make_unique<MainContentComponent>();
-    }
-
     void TearDown() override
     {
-        // The transport goes first, as in the editor's window.
-        juce::KIV_MIDI_IO_Manager::deleteShared();
-        panel.reset();
-        unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
+        // Before the rig: the dialog host outlives every dialog the panel launched.
+        rig.reset();
     }
 
-    bool readOutDone() const
-    {
-        return panel->hasReadAllPresets() && ! panel->isReadingUnit() && panel->midiIO->getNumQueuedMessages() == 0 && panel->presetNameLabel.isVisible() && ! panel->noDeviceLabel.isVisible() && unit->waitUntilIdle (0);
-    }
-
-    bool connect (int timeoutMs = 20000)
-    {
-        panel->midiIO->scanPorts();
-        return testutil::pumpUntil ([this] { return readOutDone(); }, timeoutMs);
-    }
+    bool readOutDone() const { return rig->readOutDone(); }
+    bool connect (int timeoutMs = 20000) { return rig->connect (timeoutMs); }
 
     bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
     {
@@ -89,9 +71,9 @@ protected:
     }
 
     ScriptedDialogHost dialogs;
-    std::shared_ptr<juce::VirtualMidiBackend> backend;
-    std::unique_ptr<SimulatedUnit> unit;
-    std::unique_ptr<MainContentComponent> panel;
+    std::unique_ptr<testutil::PanelRig> rig = std::make_unique<testutil::PanelRig>();
+    std::unique_ptr<SimulatedUnit>& unit = rig->unit;
+    std::unique_ptr<MainContentComponent>& panel = rig->panel;
 };
 
 bool showsPicture (const juce::ImageButton& b, const char* fileName)

@@ -7,6 +7,7 @@
 #include "ui/main/MainContentComponent.h"
 #include "ui/settings/MidiCCEditComponent.h"
 #include "ui/settings/SettingsDialogs.h"
+#include "ui/support/PanelRig.h"
 #include "ui/support/ScriptedDialogHost.h"
 
 #include <gtest/gtest.h>
@@ -20,48 +21,24 @@ constexpr int delayLevelOffset = 4; // in the table message's 38 data bytes
 
 const Bytes writeTableHeader { 0xf0, 0x00, 0x11, 0x22, 0x20, 0x00, 0x70, 0x02 };
 
-/** Forwards "saved" to the panel, as the panel will when it is the listener itself. */
-struct PanelWiring : MidiCCEditComponent::Listener
-{
-    explicit PanelWiring (MainContentComponent& p) : panel (p) {}
-    void midiCCDataSaved() override { panel.midiCCDataSaved(); }
-    MainContentComponent& panel;
-};
-
 class SettingsWithUnitTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        backend = std::make_shared<juce::VirtualMidiBackend>();
-        juce::MidiPortLayer::setBackend (backend);
-        unit = std::make_unique<SimulatedUnit> (backend);
-        panel = std::make_unique<MainContentComponent>();
-        wiring = std::make_unique<PanelWiring> (*panel);
-
-        panel->midiIO->scanPorts();
-        ASSERT_TRUE (testutil::pumpUntil ([this] { return readOutDone(); }, 20000));
+        ASSERT_TRUE (rig->connect());
         unit->clearLog();
     }
 
     void TearDown() override
     {
         dialogs.dialogs.clear();
-        // The transport goes first, as in the editor's window.
-        juce::KIV_MIDI_IO_Manager::deleteShared();
-        panel.reset();
-        unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
-    }
-
-    bool readOutDone() const
-    {
-        return panel->hasReadAllPresets() && ! panel->isReadingUnit() && panel->midiIO->getNumQueuedMessages() == 0 && unit->waitUntilIdle (0);
+        rig.reset();
     }
 
     MidiCCEditComponent& openEditor()
     {
-        openMidiCCEditor (*panel->getControllerTable(), wiring.get());
+        openMidiCCEditor (*panel->getControllerTable(), panel.get());
         auto& editor = dynamic_cast<MidiCCEditComponent&> (*dialogs.openDialog()->content);
         editor.setSize (800, 900);
         editor.table->updateContent();
@@ -122,11 +99,10 @@ protected:
         return s;
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend;
-    std::unique_ptr<SimulatedUnit> unit;
-    std::unique_ptr<MainContentComponent> panel;
-    std::unique_ptr<PanelWiring> wiring;
     ScriptedDialogHost dialogs;
+    std::unique_ptr<testutil::PanelRig> rig = std::make_unique<testutil::PanelRig>();
+    std::unique_ptr<SimulatedUnit>& unit = rig->unit;
+    std::unique_ptr<MainContentComponent>& panel = rig->panel;
 };
 } // namespace
 
