@@ -3,6 +3,8 @@
 // (a player sweeping a pedal). Reported: the median and the 99th percentile.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <sim/SimulatedUnit.h>
 #include <ui/effects/BoxParameterEditComponent.h>
 #include <ui/effects/DownBackGroundComponent.h>
@@ -20,20 +22,7 @@ double now()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = now() + timeoutMs;
-
-    while (! done())
-    {
-        if (now() >= end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-
-    return true;
-}
+using benchutil::pumpUntil;
 
 /** The virtual ports with a tap on the way out: notes when a control change for the
     watched controller is written to the output port, and with which value. */

@@ -5,6 +5,8 @@
 // unit, timed from the last one sent until the panel's table and view hold it.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <sim/SimulatedUnit.h>
 #include <ui/effects/DownBackGroundComponent.h>
 #include <ui/main/MainContentComponent.h>
@@ -14,20 +16,7 @@
 
 namespace
 {
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() >= end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-
-    return true;
-}
+using benchutil::pumpUntil;
 
 struct PanelAgainstUnit
 {

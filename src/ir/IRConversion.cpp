@@ -65,10 +65,13 @@ bool importIRFile (IR_DataList& list, int slot, const juce::File& file, const IR
         return false;
 
     list.setUserIR (slot, std::move (record));
-    exportIRList (list, {});
 
+    // The upload is queued before the configuration file is saved: the save waits for
+    // the disk (it syncs), and the unit need not wait for that.
     if (upload)
         upload (*list.getUserIR (slot), slot);
+
+    exportIRList (list, {});
 
     return true;
 }

@@ -133,17 +133,22 @@ TEST_F (IRImport, ImportStoresTheRecordSavesTheListAndUploadsIt)
 
     std::vector<int> uploadedSlots;
     juce::String uploadedName;
+    _IR_data uploaded {};
     const bool ok = importIRFile (list, 2, file, [&] (const _IR_data& r, int slot) {
         uploadedSlots.push_back (slot);
         uploadedName = irFieldText (r.name);
-        // The default list already holds the new record when the upload starts.
-        IR_DataList saved;
-        EXPECT_TRUE (importIRList (saved, {}));
-        ASSERT_NE (saved.getUserIR (2), nullptr);
-        EXPECT_EQ (0, std::memcmp (saved.getUserIR (2), &r, sizeof (_IR_data)));
+        uploaded = r;
+        // The library already holds the new record when the upload starts.
+        EXPECT_EQ (list.getUserIR (2), &r);
     });
 
     ASSERT_TRUE (ok);
+
+    // By the time the import returns, the default list holds what was uploaded.
+    IR_DataList saved;
+    EXPECT_TRUE (importIRList (saved, {}));
+    ASSERT_NE (saved.getUserIR (2), nullptr);
+    EXPECT_EQ (0, std::memcmp (saved.getUserIR (2), &uploaded, sizeof (_IR_data)));
     EXPECT_EQ (uploadedSlots, std::vector<int> { 2 });
     EXPECT_EQ (uploadedName, "MyCab.wav");
     ASSERT_NE (list.getUserIR (2), nullptr);

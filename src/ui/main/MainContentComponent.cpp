@@ -7,6 +7,7 @@
 #include "ui/effects/BoxParameterEditComponent.h"
 #include "ui/effects/DownBackGroundComponent.h"
 #include "ui/effects/SubMenuComponent.h"
+#include "ui/ir/IR_EditorComponent.h"
 #include "ui/settings/SettingsDialogs.h"
 #include "ui/widgets/KivImageComponent.h"
 #include "ui/widgets/Pictures.h"
@@ -404,7 +405,9 @@ void MainContentComponent::buttonClicked (juce::Button* b)
         subMenu->setSubMenuType (page);
     };
 
-    if (b == &presetSelectButton)
+    if (b == &editButton)
+        openDialog = openIREditor (*this);
+    else if (b == &presetSelectButton)
         openPresetChooser (false);
     else if (b == &midiButton)
         openDialog = openMidiCCEditor (*ccTable, this);
