@@ -513,9 +513,11 @@ TEST_F (TransportTest, StandardOutputCarriesExactlyTheTraceOfEverySentMessage)
     createTransport (&protocol);
     io->scanPorts();
 
+    // The immediate message first: the send thread may otherwise print the queued one
+    // before this thread prints its own, and the order would be up to the scheduler.
     testutil::StdoutCapture capture;
-    io->addControllerEvent (7, 100, 0, true);
     ASSERT_TRUE (io->sendMessageNow (MidiMessage::programChange (1, 5)));
+    io->addControllerEvent (7, 100, 0, true);
     ASSERT_TRUE (pumpUntil ([&] { return unit.numReceived() >= 2; }, 1000));
     pumpFor (50);
 
