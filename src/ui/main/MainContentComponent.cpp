@@ -1,5 +1,6 @@
 // The main panel: construction, layout and the header's buttons.
 #include "MainContentComponent.h"
+#include "MainPanelPictures.h"
 
 #include "ir/IRData.h"
 #include "ir/IRListFile.h"
@@ -22,17 +23,11 @@ const juce::Colour MainContentComponent::backgroundColour { 0xff323e44 };
 
 namespace
 {
-// Nearest integer, halves to the even neighbour.
+using MainPanelPictures::setPictures;
+
 int R (double v)
 {
-    return (int) std::nearbyint (v);
-}
-
-void setPictures (juce::ImageButton& b, const juce::Image& normal, const juce::Image& down = {})
-{
-    b.setImages (false, true, true, normal, 1.0f, juce::Colours::transparentBlack, normal, 1.0f,
-                 juce::Colours::white.withAlpha (0.08f), down.isValid() ? down : normal, 1.0f,
-                 juce::Colours::transparentBlack);
+    return MainPanelPictures::roundHalfEven (v);
 }
 
 const juce::String infoText { "I.R. loader:\nSuports only wave(*.wav) file.\n44.1kHz Sampling Rate, 24-Bit\n"

@@ -204,6 +204,7 @@ private:
 
     // Preset view helpers (MainPresetView.cpp).
     void applyRoutingRule (int routing, int distEnable, int odEnable);
+    void applyRoutingRuleFromTable();
     void showBlockTypes (const SDevCtrl& block);
     void hideOverlays();
     void updatePresetWidgetsEnabled();

@@ -1,9 +1,11 @@
 // The main panel's side of the unit: connection, the read-out, reply callbacks,
 // notifications and the watch on unanswered requests.
 #include "MainContentComponent.h"
+#include "MainPanelPictures.h"
 
 #include "ui/DialogHost.h"
 #include "ui/effects/BoxParameterEditComponent.h"
+#include "ui/effects/EffectBlocks.h"
 #include "ui/effects/DownBackGroundComponent.h"
 #include "ui/effects/SubMenuComponent.h"
 #include "ui/widgets/KivImageComponent.h"
@@ -27,12 +29,6 @@ juce::int32 readInt32 (const std::vector<juce::uint8>& data)
     juce::int32 v = 0;
     std::memcpy (&v, data.data(), sizeof (v));
     return v;
-}
-
-int valueOfControl (const DynamicMidiCC& table, int controlId)
-{
-    const auto* entry = table.findEntryOfControl (controlId);
-    return entry != nullptr ? entry->value : 0;
 }
 
 // How long a request may go unanswered before the panel says so.
@@ -283,8 +279,7 @@ void MainContentComponent::dealMidiCC (int payload)
                 case 11:
                 case 84:
                 case 111:
-                    applyRoutingRule (valueOfControl (*ccTable, 11), valueOfControl (*ccTable, 84),
-                                      valueOfControl (*ccTable, 111));
+                    applyRoutingRuleFromTable();
                     break;
                 default:
                     break;
@@ -323,7 +318,7 @@ void MainContentComponent::refreshAfterControlChanges()
 
 void MainContentComponent::updateTempoFromTable()
 {
-    const int t = (valueOfControl (*ccTable, 6) & 0x7f) * 128 + valueOfControl (*ccTable, 38);
+    const int t = (EffectBlocks::valueOf (*ccTable, 6) & 0x7f) * 128 + EffectBlocks::valueOf (*ccTable, 38);
     const float bpm = (float) t * 440.0f / 16383.0f + 40.0f;
     tempoLabel.setText (juce::String::formatted ("%.0f Bpm", (double) bpm), juce::dontSendNotification);
 }
@@ -365,10 +360,7 @@ void MainContentComponent::setConnectStatus (bool connected)
 void MainContentComponent::set_short_connect (int state)
 {
     const bool split = (state & 0x02) != 0;
-    const auto picture = Pictures::get (split ? "junction_two_step.png" : "junction_straight.png");
-    shortConnectImage.setImages (false, true, true, picture, 1.0f, juce::Colours::transparentBlack, picture, 1.0f,
-                                 juce::Colours::white.withAlpha (0.08f), picture, 1.0f,
-                                 juce::Colours::transparentBlack);
+    MainPanelPictures::showPicture (shortConnectImage, split ? "junction_two_step.png" : "junction_straight.png");
     fxInputLabel.setVisible (split);
     fxOutputLabel.setVisible (split);
 }

@@ -6,6 +6,7 @@
 #include "ui/DialogHost.h"
 #include "ui/effects/BoxParameterEditComponent.h"
 #include "ui/effects/DownBackGroundComponent.h"
+#include "ui/effects/EffectBlocks.h"
 #include "ui/effects/SubMenuComponent.h"
 #include "ui/presets/PresetListComponent.h"
 
@@ -27,11 +28,6 @@ int valueOfController (const DynamicMidiCC& table, int controller)
     return entry != nullptr ? entry->value : 0;
 }
 
-int valueOfControl (const DynamicMidiCC& table, int controlId)
-{
-    const auto* entry = table.findEntryOfControl (controlId);
-    return entry != nullptr ? entry->value : 0;
-}
 } // namespace
 
 //==============================================================================
@@ -138,7 +134,7 @@ void MainContentComponent::setCurSet (const SDevCtrl& record)
 {
     applyParameterBlock (record, *ccTable);
 
-    applyRoutingRule (valueOfControl (*ccTable, 11), valueOfControl (*ccTable, 84), valueOfControl (*ccTable, 111));
+    applyRoutingRuleFromTable();
     showBlockTypes (record);
     tempoLabel.setText (getTempoText (record), juce::dontSendNotification);
 
@@ -216,6 +212,13 @@ void MainContentComponent::applyRoutingRule (int r, int d, int o)
         else if (o == 0)
             set_dist_od_line (6);
     }
+}
+
+void MainContentComponent::applyRoutingRuleFromTable()
+{
+    // Read by identity: the user may have moved these controls to other numbers.
+    applyRoutingRule (EffectBlocks::valueOf (*ccTable, 11), EffectBlocks::valueOf (*ccTable, 84),
+                      EffectBlocks::valueOf (*ccTable, 111));
 }
 
 void MainContentComponent::showBlockTypes (const SDevCtrl& block)

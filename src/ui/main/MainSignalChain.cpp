@@ -1,6 +1,7 @@
 // The signal chain in the header: pedal pictures by effect type, and their
 // placement by the two routings.
 #include "MainContentComponent.h"
+#include "MainPanelPictures.h"
 
 #include "ui/effects/BoxParameterEditComponent.h"
 #include "ui/effects/DownBackGroundComponent.h"
@@ -12,16 +13,11 @@
 
 namespace
 {
+using MainPanelPictures::showPicture;
+
 int R (double v)
 {
-    return (int) std::nearbyint (v);
-}
-
-void showPicture (juce::ImageButton& b, const juce::String& fileName)
-{
-    const auto picture = Pictures::get (fileName);
-    b.setImages (false, true, true, picture, 1.0f, juce::Colours::transparentBlack, picture, 1.0f,
-                 juce::Colours::white.withAlpha (0.08f), picture, 1.0f, juce::Colours::transparentBlack);
+    return MainPanelPictures::roundHalfEven (v);
 }
 
 constexpr float middleRow = 0.6292f, upperRow = 0.4625f, lowerRow = 0.8f;

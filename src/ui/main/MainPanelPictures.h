@@ -1,0 +1,31 @@
+// Shared by the main panel's files: how its picture buttons are drawn and how its
+// fractions become pixels.
+#pragma once
+
+#include "ui/widgets/Pictures.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+
+namespace MainPanelPictures
+{
+/** Nearest integer, halves to the even neighbour, as the layout fractions are rounded. */
+inline int roundHalfEven (double v)
+{
+    return (int) std::nearbyint (v);
+}
+
+/** The button shows `normal`, lit a little under the mouse, and `down` while pressed. */
+inline void setPictures (juce::ImageButton& b, const juce::Image& normal, const juce::Image& down = {})
+{
+    b.setImages (false, true, true, normal, 1.0f, juce::Colours::transparentBlack, normal, 1.0f,
+                 juce::Colours::white.withAlpha (0.08f), down.isValid() ? down : normal, 1.0f,
+                 juce::Colours::transparentBlack);
+}
+
+inline void showPicture (juce::ImageButton& b, const juce::String& fileName)
+{
+    setPictures (b, Pictures::get (fileName));
+}
+} // namespace MainPanelPictures
