@@ -181,13 +181,14 @@ void batchWriteAgainstUnit (benchmark::State& state)
             editor.finished.raise();
     };
 
+    std::vector<int> allPresets;
+    for (int i = 0; i < PresetData::numPresets; ++i)
+        allPresets.push_back (i);
+
     for (auto _ : state)
     {
         editor.finished.arm();
-        editor.transmission.beginPresetBatch();
-
-        for (int i = 0; i < PresetData::numPresets; ++i)
-            editor.transmission.addPresetToBatch (callback, i);
+        editor.transmission.writePresetBatch (callback, allPresets);
 
         if (! editor.finished.wait (5000))
             return state.SkipWithError ("the batch did not finish");

@@ -47,6 +47,23 @@ public:
         pendingChoice = std::move (onChosen);
     }
 
+    void chooseFolder (const juce::String&, const juce::String&, std::function<void (const juce::File&)> onChosen) override
+    {
+        pendingChoice = std::move (onChosen);
+    }
+
+    std::unique_ptr<ProgressWindow> showProgress (const juce::String&, const juce::String&, std::function<void()>) override
+    {
+        struct Silent : ProgressWindow
+        {
+            void setProgress (double) override {}
+            void setStatus (const juce::String&) override {}
+            void setNote (const juce::String&) override {}
+        };
+
+        return std::make_unique<Silent>();
+    }
+
     void showMessage (const juce::String&, const juce::String&, const juce::String&, std::function<void()>) override {}
 
     std::vector<std::unique_ptr<juce::Component>> dialogs;

@@ -222,19 +222,35 @@ void KivMidiTransmission::setSinglePreset (const Callback& callback, int index)
     queue (makeWritePresetMessage (index), bind (&KivMidiTransmission::setSinglePresetCheck), callback, false);
 }
 
-void KivMidiTransmission::beginPresetBatch()
+int KivMidiTransmission::writePresetBatch (const Callback& callback, const std::vector<int>& indices)
 {
+    std::vector<int> valid;
+
+    for (auto index : indices)
+        if (juce::isPositiveAndBelow (index, numPresets))
+            valid.push_back (index);
+
+    // The counters are 8-bit: a batch of more than 255 could never complete.
+    if (valid.empty() || valid.size() > 255)
+        return 0;
+
+    // The total is final before the first write can be acknowledged: the send thread
+    // may take the first write while the others are still being queued.
     writeAckCount = 255;
-    writeTotal = 255;
+    writeTotal = (juce::uint8) (255 + valid.size());
+
+    for (auto index : valid)
+        queue (makeWritePresetMessage (index), bind (&KivMidiTransmission::setAllPresetCheck), callback, false);
+
+    return (int) valid.size();
 }
 
-void KivMidiTransmission::addPresetToBatch (const Callback& callback, int index)
+void KivMidiTransmission::readPresetBack (const Callback& callback, int index)
 {
     if (! juce::isPositiveAndBelow (index, numPresets))
         return;
 
-    ++writeTotal;
-    queue (makeWritePresetMessage (index), bind (&KivMidiTransmission::setAllPresetCheck), callback, false);
+    queue (makeReadPresetMessage (index), bind (&KivMidiTransmission::readPresetBackCheck), callback, false);
 }
 
 void KivMidiTransmission::queueConnectionHandshake (const Callback& panelCallback)
@@ -333,6 +349,21 @@ int KivMidiTransmission::getPresetCheck (const juce::MidiMessage& incoming, cons
     return 0;
 }
 
+int KivMidiTransmission::readPresetBackCheck (const juce::MidiMessage& incoming, const SendData* request)
+{
+    if (! isDeviceMessage (incoming, dumpSize, KivSysEx::cmdPresetDump))
+        return -1;
+
+    // Only the preset asked for: the comparison that follows must not be made
+    // against another preset's dump.
+    if (request == nullptr || request->message.getRawDataSize() <= indexOffset || (rawOf (incoming)[indexOffset] & 0x7f) != (request->message.getRawData()[indexOffset] & 0x7f))
+        return -1;
+
+    storeDump (rawOf (incoming), sizeOf (incoming));
+    report (request, codePresetReadBack, const_cast<juce::uint8*> (rawOf (incoming)), (unsigned long) dumpSize);
+    return 0;
+}
+
 int KivMidiTransmission::curSetCheck (const juce::MidiMessage& incoming, const SendData* request)
 {
     if (sizeOf (incoming) != dumpSize)
@@ -349,9 +380,26 @@ int KivMidiTransmission::curSetCheck (const juce::MidiMessage& incoming, const S
     return 0;
 }
 
-int KivMidiTransmission::setSinglePresetCheck (const juce::MidiMessage& incoming, const SendData* request)
+namespace
+{
+// A write is acknowledged by an 11-byte reply naming the preset it wrote. A late
+// acknowledgement of an earlier, repeated write names another preset and must not
+// be counted for this one.
+bool acknowledgesWrite (const juce::MidiMessage& incoming, const juce::KIV_MIDI_IO::SendData* request)
 {
     if (sizeOf (incoming) != KivSysEx::presetAckSize)
+        return false;
+
+    if (request == nullptr || request->message.getRawDataSize() <= PresetData::indexOffset)
+        return false;
+
+    return (rawOf (incoming)[PresetData::indexOffset] & 0x7f) == (request->message.getRawData()[PresetData::indexOffset] & 0x7f);
+}
+} // namespace
+
+int KivMidiTransmission::setSinglePresetCheck (const juce::MidiMessage& incoming, const SendData* request)
+{
+    if (! acknowledgesWrite (incoming, request))
         return -1;
 
     juce::uint8 index = rawOf (incoming)[indexOffset] & 0x7f;
@@ -362,7 +410,7 @@ int KivMidiTransmission::setSinglePresetCheck (const juce::MidiMessage& incoming
 
 int KivMidiTransmission::setAllPresetCheck (const juce::MidiMessage& incoming, const SendData* request)
 {
-    if (sizeOf (incoming) != KivSysEx::presetAckSize)
+    if (! acknowledgesWrite (incoming, request))
         return -1;
 
     juce::uint8 index = rawOf (incoming)[indexOffset] & 0x7f;

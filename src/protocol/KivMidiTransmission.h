@@ -40,7 +40,8 @@ public:
         codeCurrentSettings = 11, // data: the 48-byte SDevCtrl
         codeMidiCCTable = 12,     // data: the 38-byte SDevCtrlCC
         codeSysCtrl = 13,         // no data: sysCtrl holds the unit's value
-        codeExPedal = 14          // no data: exPedal holds the unit's value
+        codeExPedal = 14,         // no data: exPedal holds the unit's value
+        codePresetReadBack = 15   // data: the 90-byte dump the unit holds now
     };
 
     static constexpr int handshakeLength = 135;
@@ -79,10 +80,16 @@ public:
 
     void setSinglePreset (const Callback& callback, int index);
 
-    /** A batch write: begin, then one add per preset; the callback hears code 2 per
-        acknowledgement and code 3 once, after the last. */
-    void beginPresetBatch();
-    void addPresetToBatch (const Callback& callback, int index);
+    /** Writes the stored dumps of `indices` (each 0-127, at most 255 of them) as one
+        batch; the callback hears code 2 per acknowledgement and code 3 once, after
+        the last. The batch's size is fixed before the first write is queued, so an
+        acknowledgement that arrives while the rest are being queued cannot end it
+        early. Returns how many writes were queued. */
+    int writePresetBatch (const Callback& callback, const std::vector<int>& indices);
+
+    /** Reads preset `index` back from the unit: the dump is stored as the read-out
+        stores it and handed to the callback with code 15. */
+    void readPresetBack (const Callback& callback, int index);
 
     /** The 135 requests that read the unit's whole state after it connects. */
     void queueConnectionHandshake (const Callback& panelCallback);
@@ -100,6 +107,7 @@ public:
     int curSetCheck (const juce::MidiMessage& incoming, const SendData* request);
     int setSinglePresetCheck (const juce::MidiMessage& incoming, const SendData* request);
     int setAllPresetCheck (const juce::MidiMessage& incoming, const SendData* request);
+    int readPresetBackCheck (const juce::MidiMessage& incoming, const SendData* request);
     int presetSetName_Check (const juce::MidiMessage& incoming, const SendData* request);
     int specMsgID_Check (const juce::MidiMessage& incoming, const SendData* request);
     int sendSysCtrl_Check (const juce::MidiMessage& incoming, const SendData* request);

@@ -353,6 +353,9 @@ void SimulatedUnit::handleSysEx (const juce::uint8* m, int size)
                 std::copy (m, m + 90, p.begin());
                 p[7] = 0x07;
                 p[8] = (juce::uint8) index;
+
+                if (takeGarble())
+                    p[9] = (juce::uint8) (p[9] == 'X' ? 'Y' : 'X');
                 r = message (0x70, 0x08, { (juce::uint8) index, 0x00 });
             }
             break;
@@ -742,6 +745,23 @@ void SimulatedUnit::dropNextReplies (int count)
 {
     const std::lock_guard<std::mutex> l (logLock);
     dropCount = juce::jmax (0, count);
+}
+
+void SimulatedUnit::garbleNextPresetWrites (int count)
+{
+    const std::lock_guard<std::mutex> l (logLock);
+    garbleCount = juce::jmax (0, count);
+}
+
+bool SimulatedUnit::takeGarble()
+{
+    const std::lock_guard<std::mutex> l (logLock);
+
+    if (garbleCount <= 0)
+        return false;
+
+    --garbleCount;
+    return true;
 }
 
 void SimulatedUnit::setReplyDelay (int milliseconds)

@@ -95,6 +95,9 @@ public:
     void dropNextReplies (int count);
     /** Every reply is sent `milliseconds` after its request was handled. */
     void setReplyDelay (int milliseconds);
+    /** The next `count` preset writes are acknowledged but stored with the first
+        letter of the name changed, as a unit with a failing memory would. */
+    void garbleNextPresetWrites (int count);
 
     // Inspection (thread-safe copies) ------------------------------------------------
     PresetDump getPreset (int index) const;
@@ -143,6 +146,7 @@ private:
     void choosePreset (int index);
 
     void reply (std::vector<juce::uint8> bytes);
+    bool takeGarble();
     bool sendToEditor (std::vector<juce::uint8> bytes);
     static std::vector<juce::uint8> message (juce::uint8 group, juce::uint8 command, std::initializer_list<juce::uint8> data);
     std::vector<juce::uint8> statusMessage (juce::uint8 sub, juce::uint8 a, juce::uint8 b) const;
@@ -182,6 +186,7 @@ private:
     mutable std::mutex logLock;
     bool silent = false;
     int dropCount = 0;
+    int garbleCount = 0;
     int delayMs = 0;
     std::vector<juce::MidiMessage> received;
     std::map<int, int> counts;

@@ -2,6 +2,55 @@
 
 namespace
 {
+// The framework's progress window, shown modally without a modal loop.
+class AlertProgressWindow : public DialogHost::ProgressWindow
+{
+public:
+    AlertProgressWindow (const juce::String& title, const juce::String& buttonText, std::function<void()> onButton)
+        : pressed (std::make_shared<std::function<void()>> (std::move (onButton)))
+    {
+        window.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+            title, {}, buttonText, {}, {}, juce::MessageBoxIconType::NoIcon, 1, nullptr));
+        window->addProgressBarComponent (progress);
+
+        // The answer may be delivered after this object is gone; it then finds the
+        // shared callback emptied.
+        auto callback = pressed;
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([callback] (int) {
+                                     if (auto fn = *callback)
+                                         fn();
+                                 }),
+                                 false);
+    }
+
+    ~AlertProgressWindow() override
+    {
+        *pressed = nullptr;
+        window->exitModalState (0);
+    }
+
+    void setProgress (double p) override { progress = p; }
+    void setStatus (const juce::String& status) override { window->setMessage (status); }
+
+    void setNote (const juce::String& note) override
+    {
+        if (note == shownNote)
+            return;
+
+        // An alert window cannot change a text block it holds, so a note is set once.
+        if (shownNote.isEmpty())
+            window->addTextBlock (note);
+
+        shownNote = note;
+    }
+
+private:
+    std::shared_ptr<std::function<void()>> pressed;
+    std::unique_ptr<juce::AlertWindow> window;
+    double progress = -1.0;
+    juce::String shownNote;
+};
+
 class FrameworkDialogHost : public DialogHost
 {
 public:
@@ -51,6 +100,23 @@ public:
             if (onChosen != nullptr)
                 onChosen (fc.getResult());
         });
+    }
+
+    void chooseFolder (const juce::String& title, const juce::String& pattern,
+                       std::function<void (const juce::File&)> onChosen) override
+    {
+        chooser = std::make_unique<juce::FileChooser> (title, juce::File(), pattern);
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [onChosen] (const juce::FileChooser& fc) {
+            if (onChosen != nullptr)
+                onChosen (fc.getResult());
+        });
+    }
+
+    std::unique_ptr<ProgressWindow> showProgress (const juce::String& title, const juce::String& buttonText,
+                                                  std::function<void()> onButton) override
+    {
+        return std::make_unique<AlertProgressWindow> (title, buttonText, std::move (onButton));
     }
 
     void showMessage (const juce::String& title, const juce::String& text, const juce::String& buttonText,

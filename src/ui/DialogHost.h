@@ -42,6 +42,26 @@ public:
     virtual void chooseFile (bool forSaving, const juce::String& title, const juce::String& pattern,
                              std::function<void (const juce::File&)> onChosen) = 0;
 
+    /** Asks for a folder; `onChosen` hears it, or a default File when cancelled. */
+    virtual void chooseFolder (const juce::String& title, const juce::String& pattern,
+                               std::function<void (const juce::File&)> onChosen) = 0;
+
+    /** A window with a progress bar, a status line, an optional note and one button.
+        Deleting it closes the window; after that its button is never reported. */
+    class ProgressWindow
+    {
+    public:
+        virtual ~ProgressWindow() = default;
+        /** 0-1, or -1 for a bar that only shows something is going on. */
+        virtual void setProgress (double progress) = 0;
+        virtual void setStatus (const juce::String& status) = 0;
+        virtual void setNote (const juce::String& note) = 0;
+    };
+
+    /** Shows a progress window at once; `onButton` hears the button (or Escape). */
+    virtual std::unique_ptr<ProgressWindow> showProgress (const juce::String& title, const juce::String& buttonText,
+                                                          std::function<void()> onButton) = 0;
+
     /** A message box without icon and with one button. */
     virtual void showMessage (const juce::String& title, const juce::String& text, const juce::String& buttonText,
                               std::function<void()> onClosed = {}) = 0;

@@ -64,11 +64,8 @@ TEST_F (EndToEndOutgoingMessages, EveryMessageGoesOutAsTheTablesSay)
     io->addControllerEvent (20, 0x40, 0, true); // Delay Level is at 20 on this unit
     transmission.setSinglePreset (cb, 5);
 
-    const int batch[] = { 0, 77, 100, 127 };
-    transmission.beginPresetBatch();
-
-    for (auto i : batch)
-        transmission.addPresetToBatch (cb, i);
+    const std::vector<int> batch { 0, 77, 100, 127 };
+    transmission.writePresetBatch (cb, batch);
 
     // The table as read from the unit, with Reverb Level moved to 25 and channel 3.
     transmission.findEntryOfControl (87)->controller = 25;
@@ -151,4 +148,37 @@ TEST_F (EndToEndOutgoingMessages, EveryMessageGoesOutAsTheTablesSay)
     };
 
     EXPECT_EQ (calls, expectedCalls);
+}
+
+TEST_F (EndToEndOutgoingMessages, ABatchIsCompleteOnlyAfterItsLastAcknowledgement)
+{
+    // The unit answers at once, so the first writes are acknowledged while the rest
+    // of the batch is still being queued.
+    std::vector<int> all;
+    for (int i = 0; i < PresetData::numPresets; ++i)
+        all.push_back (i);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::mutex lock;
+        std::vector<int> codes;
+        juce::WaitableEvent done;
+
+        auto callback = [&] (int code, void*, unsigned long) {
+            const std::lock_guard<std::mutex> l (lock);
+            codes.push_back (code);
+            if (code == KivMidiTransmission::codePresetWriteDone)
+                done.signal();
+        };
+
+        ASSERT_EQ (transmission.writePresetBatch (callback, all), 128);
+        ASSERT_TRUE (done.wait (20000));
+        ASSERT_TRUE (waitForQueueEmpty());
+
+        const std::lock_guard<std::mutex> l (lock);
+        ASSERT_EQ (codes.size(), 129u);
+        EXPECT_EQ (std::count (codes.begin(), codes.end(), (int) KivMidiTransmission::codePresetWriteAck), 128);
+        EXPECT_EQ (codes.back(), (int) KivMidiTransmission::codePresetWriteDone);
+    }
 }

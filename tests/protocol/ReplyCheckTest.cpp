@@ -20,6 +20,8 @@ const Bytes anyStatus = hex ("F0 00 11 22 20 00 70 05 06 00 2A 00 00 F7");
 const Bytes shortAck = hex ("F0 00 11 22 20 00 70 02 F7");
 const Bytes otherNine = hex ("F0 00 11 22 20 00 70 03 F7");
 const Bytes writeAck = hex ("F0 00 11 22 20 00 70 08 05 00 F7");
+const Bytes writeReq = makeDump (0x08, 5, "Lead", 3);
+const Bytes readReq = hex ("F0 00 11 22 20 00 70 06 05 F7");
 const Bytes renameReq = [] { Bytes b = hex ("F0 00 11 22 20 00 70 20 05"); b.resize (41, 0x41); b.push_back (0xf7); return b; }();
 } // namespace
 
@@ -44,8 +46,13 @@ TEST (ReplyCheck, AcceptsAndRejectsByTheCatalogue)
         { "current: 27", &T::curSetCheck, {}, makeDump (0x27, 0, "", 1), 0, { 11 } },
         { "current: 28", &T::curSetCheck, {}, makeDump (0x28, 0, "", 1), 0, { 11 } },
         { "current: a preset dump", &T::curSetCheck, {}, makeDump (0x07, 0, "", 1), -1, {} },
-        { "single write: 11 bytes", &T::setSinglePresetCheck, {}, writeAck, 0, { 2, 3 } },
-        { "single write: 14 bytes", &T::setSinglePresetCheck, {}, anyStatus, -1, {} },
+        { "single write: 11 bytes", &T::setSinglePresetCheck, writeReq, writeAck, 0, { 2, 3 } },
+        { "single write: 14 bytes", &T::setSinglePresetCheck, writeReq, anyStatus, -1, {} },
+        { "single write: ack of another preset", &T::setSinglePresetCheck, writeReq, hex ("F0 00 11 22 20 00 70 08 04 00 F7"), -1, {} },
+        { "batch write: ack of another preset", &T::setAllPresetCheck, writeReq, hex ("F0 00 11 22 20 00 70 08 06 00 F7"), -1, {} },
+        { "read back: the preset asked for", &T::readPresetBackCheck, readReq, makeDump (0x07, 5, "x", 1), 0, { 15 } },
+        { "read back: another preset", &T::readPresetBackCheck, readReq, makeDump (0x07, 6, "x", 1), -1, {} },
+        { "read back: current settings", &T::readPresetBackCheck, readReq, makeDump (0x27, 5, "x", 1), -1, {} },
         { "rename: same index", &T::presetSetName_Check, renameReq, writeAck, 0, {} },
         { "rename: other index", &T::presetSetName_Check, renameReq, hex ("F0 00 11 22 20 00 70 20 06 00 F7"), -1, {} },
         { "rename: 9 bytes", &T::presetSetName_Check, renameReq, shortAck, -1, {} },
@@ -83,7 +90,8 @@ TEST (ReplyCheck, PayloadsCarryWhatTheReplyHolds)
 
     ASSERT_EQ (t.getMidiccID_Check (toMessage (deviceMessage (0x70, 0x01, tableData)), &request), 0);
     ASSERT_EQ (t.curSetCheck (toMessage (makeDump (0x28, 9, "Now", 40)), &request), 0);
-    ASSERT_EQ (t.setSinglePresetCheck (toMessage (writeAck), &request), 0);
+    auto write = makeRequest (writeReq, &rec);
+    ASSERT_EQ (t.setSinglePresetCheck (toMessage (writeAck), &write), 0);
 
     ASSERT_EQ (rec.calls.size(), 4u);
     EXPECT_EQ (rec.calls[0].size, 38u);
@@ -233,12 +241,13 @@ TEST (ReplyCheck, BatchOfNReportsEachAckAndOneCompletion)
         SCOPED_TRACE (n);
         KivMidiTransmission t;
         CallbackRecorder rec;
-        auto request = makeRequest (writeAck, &rec);
 
-        t.beginPresetBatch();
+        std::vector<int> indices;
         for (int i = 0; i < n; ++i)
-            t.addPresetToBatch (nullptr, i); // no transport: only the counter moves
+            indices.push_back (i);
 
+        // No transport: only the counters move.
+        EXPECT_EQ (t.writePresetBatch (nullptr, indices), n);
         EXPECT_EQ (t.writeTotal.load(), (juce::uint8) (255 + n));
 
         for (int i = 0; i < n; ++i)
@@ -246,6 +255,7 @@ TEST (ReplyCheck, BatchOfNReportsEachAckAndOneCompletion)
             const Bytes ack = hex ("F0 00 11 22 20 00 70 08 00 00 F7");
             auto a = ack;
             a[8] = (juce::uint8) i;
+            auto request = makeRequest (a, &rec); // the write names the same preset
             ASSERT_EQ (t.setAllPresetCheck (toMessage (a), &request), 0);
 
             const bool last = i == n - 1;
@@ -266,7 +276,7 @@ TEST (ReplyCheck, ChecksWithoutACallbackOrRequestStayQuiet)
     juce::KIV_MIDI_IO::SendData bare; // no callback at all
 
     EXPECT_EQ (t.getMidiccID_Check (toMessage (deviceMessage (0x70, 0x01, Bytes (38, 1))), &bare), 0);
-    EXPECT_EQ (t.setSinglePresetCheck (toMessage (writeAck), nullptr), 0);
+    EXPECT_EQ (t.setSinglePresetCheck (toMessage (writeAck), nullptr), -1) << "no write to compare with";
     EXPECT_EQ (t.specMsgID_Check (toMessage (hex ("F0 00 11 22 20 00 70 05 01 01 02 00 00 F7")), nullptr), 0);
     EXPECT_EQ (t.presetSetName_Check (toMessage (writeAck), nullptr), -1) << "no request to compare with";
 }

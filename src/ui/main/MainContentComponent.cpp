@@ -9,6 +9,7 @@
 #include "ui/effects/DownBackGroundComponent.h"
 #include "ui/effects/SubMenuComponent.h"
 #include "ui/ir/IR_EditorComponent.h"
+#include "ui/presets/ProcessDialog.h"
 #include "ui/settings/SettingsDialogs.h"
 #include "ui/widgets/KivImageComponent.h"
 #include "ui/widgets/Pictures.h"
@@ -60,6 +61,13 @@ MainContentComponent::MainContentComponent()
 
     deviceEvents.afterDrain = [this] { refreshAfterControlChanges(); };
 
+    presetSync = std::make_unique<PresetSync> (transmission, [this] { return makeCallback(); });
+    presetSync->onFinished = [this] (const PresetSync::Outcome& outcome) { presetSyncFinished (outcome); };
+    presetSync->onProgress = [this] {
+        if (processDialog != nullptr && presetSync->getPhase() == PresetSync::Phase::verifying)
+            processDialog->setVerifying (presetSync->getReadBack(), presetSync->getTotal());
+    };
+
     createWidgets();
     setConnectStatus (false);
 
@@ -76,6 +84,10 @@ MainContentComponent::~MainContentComponent()
 {
     stopTimer();
     deviceEvents.shutDown();
+
+    // The sync's window and worker go first; the sync refers to the protocol object.
+    processDialog.reset();
+    presetSync.reset();
 
     // Dialogs still open refer to this panel's table and settings: they go now, not
     // on a later turn of the message loop.
@@ -431,6 +443,10 @@ void MainContentComponent::buttonClicked (juce::Button* b)
         openPage (SubMenuComponent::expressionPedal);
     else if (b == &saveButton)
         openPresetChooser (true);
+    else if (b == &presetExportButton)
+        openPresetExport();
+    else if (b == &presetImportButton)
+        choosePresetFileToImport();
     else if (b == &reverbPedal)
     {
         openPage (SubMenuComponent::reverb);

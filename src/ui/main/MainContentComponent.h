@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/PresetSync.h"
 #include "protocol/KivMidiTransmission.h"
 #include "ui/main/DeviceEventQueue.h"
 #include "ui/settings/MidiCCEditComponent.h"
@@ -13,6 +14,7 @@ class DownBackGroundComponent;
 class BoxParameterEditComponent;
 class SubMenuComponent;
 class KivImageComponent;
+class ProcessDialog;
 
 /** What the settings dialog is handed: the listener that a hand-opened input reports to. */
 struct SettingData
@@ -74,6 +76,19 @@ public:
     /** Opens the preset chooser; with `forSaving`, a choice stores the current sound there. */
     void openPresetChooser (bool forSaving);
 
+    // Preset files and writing them into the unit (MainPresetFiles.cpp) ----------------------
+    /** "Export preset": choose presets and a folder to write them to. */
+    void openPresetExport();
+    /** Asks for a preset file and imports it. */
+    void choosePresetFileToImport();
+    /** A whole set is written at once; a single preset asks for its place first. */
+    void importPresetFile (const juce::File& file);
+    /** Writes the single preset of `file` into place `index` (0-127). */
+    void replacePreset (const juce::File& file, int index);
+
+    /** Where the unit's presets are backed up before a write (tests point it elsewhere). */
+    juce::File backupFolder;
+
     // Signal chain (MainSignalChain.cpp) --------------------------------------------------
     void set_delay_type (int type);
     void set_reverb_type (int type);
@@ -120,6 +135,10 @@ public:
     juce::Component::SafePointer<juce::Component> openDialog;
     /** The settings dialog, kept apart from openDialog: a disconnection leaves it open. */
     juce::Component::SafePointer<juce::Component> settingsDialog;
+    /** The running sync's progress window; null whenever none is showing. */
+    std::unique_ptr<ProcessDialog> processDialog;
+    /** Writes presets into the unit with a backup first and a check after. */
+    std::unique_ptr<PresetSync> presetSync;
 
     int delayType = 0, reverbType = 0, chorusType = 0, modType = 0;
     int shimmerState = -1;
@@ -208,6 +227,14 @@ private:
     void showBlockTypes (const SDevCtrl& block);
     void hideOverlays();
     void updatePresetWidgetsEnabled();
+
+    // Preset files helpers (MainPresetFiles.cpp).
+    void startPresetSync (const std::vector<PresetFile::Preset>& presets, int selectWhenWritten);
+    void showProcessDialog (const std::vector<juce::uint8>& map);
+    void presetSyncFinished (const PresetSync::Outcome& outcome);
+    void presetWriteAcknowledged (int index);
+    void endProcessDialog (ProcessDialog* dialog);
+    int selectWhenWritten = -1;
 
     // Signal chain helpers (MainSignalChain.cpp).
     void showBlockType (juce::ImageButton& pedal, const char* pictureStem, int type, int pictures, int& member,

@@ -8,6 +8,7 @@
 #include "ui/effects/EffectBlocks.h"
 #include "ui/effects/DownBackGroundComponent.h"
 #include "ui/effects/SubMenuComponent.h"
+#include "ui/presets/ProcessDialog.h"
 #include "ui/widgets/KivImageComponent.h"
 #include "ui/widgets/Pictures.h"
 
@@ -51,6 +52,7 @@ void MainContentComponent::deviceConnectChange (bool connected, bool, juce::Stri
     deviceEvents.post ([this, bothOpen] {
         if (! bothOpen)
         {
+            presetSync->connectionLost();
             setHandshakeActive (false);
             setConnectStatus (false);
             return;
@@ -68,6 +70,9 @@ void MainContentComponent::deviceConnectChange (bool connected, bool, juce::Stri
 
 void MainContentComponent::cancleAllOutputMessage()
 {
+    // Acknowledgements already on their way still count for what reached the unit.
+    deviceEvents.post ([this] { presetSync->cancelled(); });
+
     juce::Component::SafePointer<MainContentComponent> self (this);
 
     juce::Timer::callAfterDelay (1, [self] {
@@ -95,6 +100,23 @@ void MainContentComponent::handleReply (int code, const std::vector<juce::uint8>
 
     switch (code)
     {
+        case KivMidiTransmission::codePresetWriteAck:
+            if (size == 1)
+                presetWriteAcknowledged (data[0] & 0x7f);
+            break;
+
+        case KivMidiTransmission::codePresetWriteDone:
+            presetSync->writesDone();
+
+            if (processDialog != nullptr && presetSync->getPhase() == PresetSync::Phase::verifying)
+                processDialog->setVerifying (0, presetSync->getTotal());
+            break;
+
+        case KivMidiTransmission::codePresetReadBack:
+            if (size == PresetData::dumpSize)
+                presetSync->readBack (data[PresetData::indexOffset] & 0x7f, data.data(), size);
+            break;
+
         case KivMidiTransmission::codeShortConnect:
             if (size == 4)
                 set_short_connect (readInt32 (data));
@@ -176,7 +198,7 @@ void MainContentComponent::handleNotification (juce::String name, void* data, in
 
     // Only the names this panel acts on are queued; the rest cost nothing.
     for (const char* known : { N::setShortConnect, N::switchPreset, N::setConnectStatus, N::setCurSet, N::setManualMode, N::dealMidiCC,
-                               N::choosePreset, N::choosePresetUpdate, N::manualUpdate })
+                               N::choosePreset, N::choosePresetUpdate, N::manualUpdate, N::showProcessDialog })
     {
         if (name == known)
         {
@@ -235,6 +257,10 @@ void MainContentComponent::handleDeviceNotification (const juce::String& name, c
     {
         setHandshakeActive (false);
         this->choosePreset (curPreset + 1);
+    }
+    else if (name == N::showProcessDialog)
+    {
+        showProcessDialog (data);
     }
     else if (name == N::manualUpdate)
     {

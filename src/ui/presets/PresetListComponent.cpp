@@ -1,12 +1,8 @@
 #include "PresetListComponent.h"
 
-PresetListComponent::PresetListComponent (juce::StringArray presetNames, int currentPreset)
-    : names (std::move (presetNames)),
-      current (currentPreset)
+int addPresetButtons (juce::OwnedArray<juce::TextButton>& buttons, juce::Component& grid, const juce::StringArray& names,
+                      juce::Button::Listener* listener, int rowHeight, int margin)
 {
-    viewport.setViewedComponent (&grid, false);
-    addAndMakeVisible (viewport);
-
     int widest = 0;
 
     for (int i = 0; i < 128; ++i)
@@ -21,12 +17,31 @@ PresetListComponent::PresetListComponent (juce::StringArray presetNames, int cur
         b->setColour (juce::TextButton::textColourOffId, juce::Colour (0xffe6e6e6));
         b->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffe6e6e6));
         grid.addAndMakeVisible (b);
-        b->addListener (this);
+        b->addListener (listener);
         widest = juce::jmax (widest, b->getBestWidthForHeight (rowHeight - margin));
     }
 
-    columnWidth = widest + margin;
+    const int columnWidth = widest + margin;
     grid.setSize (4 * columnWidth, 32 * rowHeight);
+    return columnWidth;
+}
+
+void layoutPresetButtons (juce::OwnedArray<juce::TextButton>& buttons, int columnWidth, int rowHeight, int margin)
+{
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setBounds ((i % 4) * columnWidth + margin, (i / 4) * rowHeight + margin, columnWidth - margin,
+                               rowHeight - margin);
+}
+
+//==============================================================================
+PresetListComponent::PresetListComponent (juce::StringArray presetNames, int currentPreset)
+    : names (std::move (presetNames)),
+      current (currentPreset)
+{
+    viewport.setViewedComponent (&grid, false);
+    addAndMakeVisible (viewport);
+
+    columnWidth = addPresetButtons (buttons, grid, names, this, rowHeight, margin);
 
     if (juce::isPositiveAndBelow (current, 128))
     {
@@ -58,10 +73,7 @@ void PresetListComponent::resized()
 {
     const auto top = viewport.getViewPosition();
     viewport.setBounds (getLocalBounds());
-
-    for (int i = 0; i < buttons.size(); ++i)
-        buttons[i]->setBounds ((i % 4) * columnWidth + margin, (i / 4) * rowHeight + margin, columnWidth - margin,
-                               rowHeight - margin);
+    layoutPresetButtons (buttons, columnWidth, rowHeight, margin);
 
     viewport.setViewPosition (top);
 }

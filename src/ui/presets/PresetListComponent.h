@@ -4,6 +4,14 @@
 
 #include <functional>
 
+/** Fills `grid` with one button per preset, named by number (1-128) and labelled by
+    entry, listening to `listener`; returns the column width the widest one needs. */
+int addPresetButtons (juce::OwnedArray<juce::TextButton>& buttons, juce::Component& grid, const juce::StringArray& names,
+                      juce::Button::Listener* listener, int rowHeight, int margin);
+
+/** Places the preset buttons four to a row inside their grid. */
+void layoutPresetButtons (juce::OwnedArray<juce::TextButton>& buttons, int columnWidth, int rowHeight, int margin);
+
 /**
     The preset chooser: the 128 presets as buttons, four of a bank in a row, in a
     scrolling grid. A click reports the preset's number (1-128) through onChoice.

@@ -87,6 +87,63 @@ public:
         juce::MessageManager::callAsync ([onChosen, answer] { onChosen (answer); });
     }
 
+    void chooseFolder (const juce::String& title, const juce::String& pattern,
+                       std::function<void (const juce::File&)> onChosen) override
+    {
+        fileRequests.push_back ({ false, title, pattern, true });
+        const auto answer = fileAnswers.empty() ? juce::File() : fileAnswers.front();
+
+        if (! fileAnswers.empty())
+            fileAnswers.pop_front();
+
+        juce::MessageManager::callAsync ([onChosen, answer] { onChosen (answer); });
+    }
+
+    /** What a progress window showed; outlives the window so a test can look afterwards. */
+    struct Progress
+    {
+        juce::String title, buttonText, note;
+        juce::StringArray statuses; // each distinct status in the order shown
+        double progress = 0.0;
+        bool open = true;
+        std::function<void()> onButton;
+
+        /** The user presses the button. */
+        void press()
+        {
+            if (open && onButton != nullptr)
+                onButton();
+        }
+    };
+
+    std::unique_ptr<ProgressWindow> showProgress (const juce::String& title, const juce::String& buttonText,
+                                                  std::function<void()> onButton) override
+    {
+        auto record = std::make_shared<Progress>();
+        record->title = title;
+        record->buttonText = buttonText;
+        record->onButton = std::move (onButton);
+        progressWindows.push_back (record);
+
+        struct Window : ProgressWindow
+        {
+            explicit Window (std::shared_ptr<Progress> r) : record (std::move (r)) {}
+            ~Window() override { record->open = false; }
+            void setProgress (double p) override { record->progress = p; }
+            void setNote (const juce::String& n) override { record->note = n; }
+
+            void setStatus (const juce::String& s) override
+            {
+                if (record->statuses.isEmpty() || record->statuses[record->statuses.size() - 1] != s)
+                    record->statuses.add (s);
+            }
+
+            std::shared_ptr<Progress> record;
+        };
+
+        return std::make_unique<Window> (record);
+    }
+
     void showMessage (const juce::String& title, const juce::String& text, const juce::String& buttonText,
                       std::function<void()> onClosed) override
     {
@@ -110,7 +167,10 @@ public:
     {
         bool forSaving;
         juce::String title, pattern;
+        bool folder = false;
     };
+
+    std::vector<std::shared_ptr<Progress>> progressWindows;
 
     std::vector<std::unique_ptr<Dialog>> dialogs;
     std::deque<juce::File> fileAnswers;

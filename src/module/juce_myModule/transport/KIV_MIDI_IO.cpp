@@ -469,6 +469,11 @@ void KIV_MIDI_IO::removeAllMsgInList()
     ++removals;
 }
 
+void KIV_MIDI_IO::callCancelOnListeners()
+{
+    listeners.call ([] (Listener& l) { l.cancleAllOutputMessage(); });
+}
+
 int KIV_MIDI_IO::getNumQueuedMessages() const
 {
     const ScopedLock sl (sendLock);

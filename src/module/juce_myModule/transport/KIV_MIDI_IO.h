@@ -124,6 +124,10 @@ public:
 
     // Listeners -------------------------------------------------------------------------
     void addListener (Listener* listener);
+
+    /** Tells every listener that the queued requests were abandoned (a sync that the
+        user cancelled); the transport never raises this by itself. */
+    void callCancelOnListeners();
     int getNumListeners() const { return listeners.size(); }
 
     // Framework callbacks ---------------------------------------------------------------

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "protocol/PresetData.h"
+
+#include <juce_core/juce_core.h>
+
+/**
+    Copies of the unit's presets taken before anything is written over them: a
+    whole-set preset file per write, in a "Backups" folder beside the configuration
+    file, named by date and time. Only the newest ones are kept.
+*/
+namespace PresetBackups
+{
+constexpr int keepNewest = 20;
+
+/** "Backups" beside the configuration file. */
+juce::File getFolder();
+
+struct Result
+{
+    juce::File file;      // the backup written, or the one that could not be
+    juce::String problem; // empty when it was written
+    bool ok() const { return problem.isEmpty(); }
+};
+
+/** Writes all 128 presets as they are now into `folder` and prunes the oldest
+    backups there beyond `keepNewest`. */
+Result save (const PresetData& presets, const juce::File& folder = getFolder(), juce::Time now = juce::Time::getCurrentTime());
+
+/** The backups in `folder`, newest first. */
+juce::Array<juce::File> list (const juce::File& folder = getFolder());
+} // namespace PresetBackups

@@ -1,0 +1,266 @@
+#include "PresetSync.h"
+
+#include "PresetBackups.h"
+
+#include <cstring>
+
+namespace
+{
+juce::String listOf (const std::vector<int>& indices, const PresetData& names)
+{
+    // Names help while the list is short; a long one stays readable as numbers.
+    juce::StringArray items;
+
+    for (auto i : indices)
+        items.add (indices.size() <= 10 ? names.getPresetName (i).trimEnd() : PresetData::getPresetNumberText (i).trimEnd());
+
+    return items.joinIntoString (indices.size() <= 10 ? "\n" : ", ");
+}
+} // namespace
+
+juce::String PresetSync::Outcome::describe (const PresetData& names) const
+{
+    using R = Result;
+
+    if (result == R::verified)
+        return "Finished!";
+
+    if (result == R::cancelled)
+        return "You pressed cancel!";
+
+    juce::String text;
+    const int reached = (int) confirmed.size();
+
+    if (result == R::differs)
+    {
+        text << juce::String ((int) differing.size()) << " of " << total << (total == 1 ? " preset" : " presets")
+             << " came back from the unit different from what was sent:\n"
+             << listOf (differing, names);
+    }
+    else
+    {
+        text << (result == R::disconnected ? "The unit was disconnected during the sync." : "The unit stopped answering during the sync.") << "\n"
+             << reached << " of " << total << (total == 1 ? " preset" : " presets") << " reached the unit.";
+
+        if (! unconfirmed.empty())
+            text << "\nThese were not confirmed, so they may still hold what they held before:\n"
+                 << listOf (unconfirmed, names);
+
+        if (! unverified.empty())
+            text << "\nThese reached it but could not be checked:\n"
+                 << listOf (unverified, names);
+
+        if (! differing.empty())
+            text << "\nThese came back different:\n"
+                 << listOf (differing, names);
+    }
+
+    if (backup != juce::File())
+        text << "\n\nThe presets as they were before are saved in\n"
+             << backup.getFullPathName();
+
+    return text;
+}
+
+//==============================================================================
+PresetSync::PresetSync (KivMidiTransmission& t, CallbackMaker maker)
+    : transmission (t),
+      makeCallback (std::move (maker))
+{
+}
+
+PresetSync::~PresetSync()
+{
+    stopTimer();
+}
+
+std::array<juce::uint8, PresetData::numPresets> PresetSync::getPresenceMap() const
+{
+    std::array<juce::uint8, PresetData::numPresets> map;
+    map.fill (PresetFile::absent);
+
+    for (auto& w : writes)
+        map[(size_t) w.first] = (juce::uint8) w.first;
+
+    return map;
+}
+
+juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, const juce::File& backupFolder,
+                                const std::function<void()>& beforeWrites)
+{
+    if (isBusy())
+        return "A sync to the unit is still running.";
+
+    if (presets.empty())
+        return "There are no presets to write.";
+
+    auto* io = transmission.io;
+
+    // A write queued while a port is closed would be dropped, and the sync would wait
+    // for an answer that cannot come.
+    if (io == nullptr || ! io->isInputOpen() || ! io->isOutputOpen())
+        return "The unit is not connected, so nothing was written.";
+
+    for (auto& p : presets)
+        if (! juce::isPositiveAndBelow (p.index, PresetData::numPresets) || PresetFile::checkDump (p.dump).isNotEmpty())
+            return "A preset cannot be sent to the unit, so nothing was written.";
+
+    const auto backup = PresetBackups::save (transmission, backupFolder);
+
+    if (! backup.ok())
+        return "The unit's presets could not be backed up first, so nothing was written.\n" + backup.problem;
+
+    backupFile = backup.file;
+    before.clear();
+
+    for (int i = 0; i < PresetData::numPresets; ++i)
+        before.push_back (PresetFile::copyDump (transmission, i));
+
+    writes.clear();
+    acked.clear();
+    compared.clear();
+
+    for (auto& p : presets)
+    {
+        {
+            const juce::ScopedLock sl (transmission.presetLock);
+            std::memcpy (transmission.presets[p.index], p.dump.data(), p.dump.size());
+        }
+
+        writes[p.index] = transmission.makeWritePresetMessage (p.index);
+    }
+
+    phase = Phase::writing;
+    startTimer (stallTimeout);
+
+    if (beforeWrites != nullptr)
+        beforeWrites();
+
+    if (writes.size() == 1)
+    {
+        transmission.setSinglePreset (makeCallback(), writes.begin()->first);
+    }
+    else
+    {
+        std::vector<int> indices;
+        for (auto& w : writes)
+            indices.push_back (w.first);
+
+        transmission.writePresetBatch (makeCallback(), indices);
+    }
+
+    return {};
+}
+
+void PresetSync::acknowledged (int index)
+{
+    if (phase != Phase::writing || writes.count (index) == 0)
+        return;
+
+    acked[index] = true;
+    progressed();
+}
+
+void PresetSync::writesDone()
+{
+    if (phase != Phase::writing)
+        return;
+
+    phase = Phase::verifying;
+
+    for (auto& w : writes)
+        transmission.readPresetBack (makeCallback(), w.first);
+
+    progressed();
+}
+
+void PresetSync::readBack (int index, const juce::uint8* dump, int size)
+{
+    if (phase != Phase::verifying || writes.count (index) == 0 || compared.count (index) != 0)
+        return;
+
+    // The header differs by design (a write is command 08, a dump 07); from the index
+    // on, the unit must hold exactly what was sent.
+    const auto& sent = writes[index];
+    compared[index] = dump != nullptr && size == PresetData::dumpSize && std::memcmp (dump + PresetData::indexOffset, sent.data() + PresetData::indexOffset, (size_t) (PresetData::dumpSize - PresetData::indexOffset)) == 0;
+
+    if (compared.size() < writes.size())
+    {
+        progressed();
+        return;
+    }
+
+    bool allEqual = true;
+    for (auto& c : compared)
+        allEqual = allEqual && c.second;
+
+    finish (allEqual ? Outcome::Result::verified : Outcome::Result::differs);
+}
+
+void PresetSync::connectionLost()
+{
+    if (phase == Phase::writing || phase == Phase::verifying)
+        finish (Outcome::Result::disconnected);
+}
+
+void PresetSync::cancelled()
+{
+    if (phase == Phase::writing || phase == Phase::verifying)
+        finish (Outcome::Result::cancelled);
+}
+
+void PresetSync::timerCallback()
+{
+    finish (Outcome::Result::stalled);
+}
+
+void PresetSync::progressed()
+{
+    startTimer (stallTimeout);
+
+    if (onProgress != nullptr)
+        onProgress();
+}
+
+void PresetSync::finish (Outcome::Result result)
+{
+    stopTimer();
+    phase = Phase::finished;
+
+    // Writes still queued must not reach the unit after the user has been told they
+    // did not: the queue is emptied (a cancel has done so already).
+    if (result == Outcome::Result::disconnected || result == Outcome::Result::stalled)
+        if (transmission.io != nullptr)
+            transmission.io->removeAllMsgInList();
+
+    Outcome o;
+    o.result = result;
+    o.total = (int) writes.size();
+    o.backup = backupFile;
+
+    for (auto& w : writes)
+    {
+        const int i = w.first;
+
+        if (acked.count (i) == 0)
+        {
+            o.unconfirmed.push_back (i);
+
+            // The editor must not show a preset the unit never confirmed.
+            const juce::ScopedLock sl (transmission.presetLock);
+            std::memcpy (transmission.presets[i], before[(size_t) i].data(), PresetData::dumpSize);
+            continue;
+        }
+
+        o.confirmed.push_back (i);
+
+        if (compared.count (i) == 0)
+            o.unverified.push_back (i);
+        else if (! compared[i])
+            o.differing.push_back (i);
+    }
+
+    // The owner may delete this object when it hears the outcome.
+    if (auto callback = onFinished)
+        callback (o);
+}

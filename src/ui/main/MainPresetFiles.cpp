@@ -1,0 +1,235 @@
+// The main panel's preset files: export, import, and the sync that writes imported
+// presets into the unit with a backup first and a check of what the unit holds after.
+#include "MainContentComponent.h"
+
+#include "presets/PresetBackups.h"
+#include "ui/DialogHost.h"
+#include "ui/presets/ExportPresetListComponent.h"
+#include "ui/presets/ProcessDialog.h"
+
+namespace
+{
+const char* const syncTitle = "Synchronizing to device";
+const char* const importTitle = "Import the Preset data.";
+
+juce::StringArray presetEntries (const PresetData& presets)
+{
+    juce::StringArray entries;
+
+    for (int i = 0; i < PresetData::numPresets; ++i)
+        entries.add (presets.getPresetName (i));
+
+    return entries;
+}
+
+void postInt (const char* name, juce::int32 value)
+{
+    juce::KivMessageManager::postNotification (name, &value, (int) sizeof (value));
+}
+} // namespace
+
+//==============================================================================
+void MainContentComponent::openPresetExport()
+{
+    if (! allPresetsRead)
+        return;
+
+    saveMode = false;
+
+    auto content = std::make_unique<ExportPresetListComponent> (presetEntries (transmission), &transmission);
+    auto* exporter = content.get();
+
+    DialogHost::WindowOptions options;
+    options.title = "Export preset";
+    auto* window = DialogHost::get().launchDialog (std::move (content), options, {});
+    openDialog = window;
+
+    exporter->onExported = [dialog = juce::Component::SafePointer<juce::Component> (window)] {
+        if (dialog != nullptr)
+            DialogHost::get().closeDialog (dialog.getComponent(), 0);
+    };
+}
+
+void MainContentComponent::choosePresetFileToImport()
+{
+    if (! allPresetsRead)
+        return;
+
+    if (presetSync->isBusy())
+    {
+        DialogHost::get().showMessage (syncTitle, "A sync to the unit is still running.", "OK");
+        return;
+    }
+
+    juce::Component::SafePointer<MainContentComponent> self (this);
+    DialogHost::get().chooseFile (false, importTitle, PresetFile::pattern, [self] (const juce::File& file) {
+        if (self != nullptr && file != juce::File())
+            self->importPresetFile (file);
+    });
+}
+
+void MainContentComponent::importPresetFile (const juce::File& file)
+{
+    if (! allPresetsRead)
+        return;
+
+    const auto contents = PresetFile::read (file);
+
+    if (contents.kind == PresetFile::Contents::Kind::refused)
+    {
+        DialogHost::get().showMessage (importTitle, "\"" + file.getFileName() + "\" was not imported.\n" + contents.problem, "OK");
+        return;
+    }
+
+    if (contents.kind == PresetFile::Contents::Kind::wholeSet)
+    {
+        startPresetSync (contents.presets, contents.presets.front().index);
+        return;
+    }
+
+    saveMode = false;
+
+    auto content = std::make_unique<ReplacePresetComponent> (presetEntries (transmission));
+    auto* replacer = content.get();
+
+    DialogHost::WindowOptions options;
+    options.title = "Replace preset";
+    auto* window = DialogHost::get().launchDialog (std::move (content), options, {});
+    openDialog = window;
+
+    juce::Component::SafePointer<MainContentComponent> self (this);
+    replacer->onChoose = [self, file, dialog = juce::Component::SafePointer<juce::Component> (window)] (int index) {
+        // Copies: closing the window deletes this function while it runs.
+        auto panel = self;
+        auto window = dialog;
+        const auto path = file;
+
+        if (panel != nullptr)
+            panel->replacePreset (path, index);
+
+        if (window != nullptr)
+            DialogHost::get().closeDialog (window.getComponent(), index + 1);
+    };
+}
+
+void MainContentComponent::replacePreset (const juce::File& file, int index)
+{
+    if (! juce::isPositiveAndBelow (index, PresetData::numPresets) || ! allPresetsRead)
+        return;
+
+    // The file may have changed while the dialog was open.
+    const auto contents = PresetFile::read (file);
+
+    if (contents.kind != PresetFile::Contents::Kind::singlePreset)
+    {
+        const auto why = contents.problem.isNotEmpty() ? contents.problem : juce::String ("It no longer holds a single preset.");
+        DialogHost::get().showMessage (importTitle, "\"" + file.getFileName() + "\" was not imported.\n" + why, "OK");
+        return;
+    }
+
+    auto preset = contents.presets.front();
+    preset.index = index; // the dump keeps the index byte it was exported with
+    startPresetSync ({ preset }, index);
+}
+
+//==============================================================================
+void MainContentComponent::startPresetSync (const std::vector<PresetFile::Preset>& presets, int selectIndex)
+{
+    if (presetSync->isBusy())
+    {
+        DialogHost::get().showMessage (syncTitle, "A sync to the unit is still running.", "OK");
+        return;
+    }
+
+    // The preset is selected once the unit has acknowledged its write: a program
+    // change sent at once would reach the unit before the write it selects.
+    selectWhenWritten = transmission.manualMode.load() == 0 ? selectIndex : -1;
+
+    const auto folder = backupFolder != juce::File() ? backupFolder : PresetBackups::getFolder();
+    const auto problem = presetSync->start (presets, folder, [this] {
+        // The dialog is made (in turn, through the event queue) before any
+        // acknowledgement can reach this panel.
+        const auto map = presetSync->getPresenceMap();
+        juce::KivMessageManager::postNotification (juce::KivNotification::showProcessDialog,
+                                                   const_cast<juce::uint8*> (map.data()), (int) map.size());
+    });
+
+    if (problem.isNotEmpty())
+    {
+        selectWhenWritten = -1;
+        DialogHost::get().showMessage (syncTitle, problem, "OK");
+    }
+}
+
+void MainContentComponent::showProcessDialog (const std::vector<juce::uint8>& map)
+{
+    if (map.size() != (size_t) PresetData::numPresets || processDialog != nullptr)
+        return;
+
+    // A dialog whose writes this panel's sync made waits for the sync's outcome;
+    // any other counts its acknowledgements and finishes by itself.
+    const auto syncMap = presetSync->getPresenceMap();
+    const bool driven = presetSync->isBusy() && std::equal (map.begin(), map.end(), syncMap.begin());
+
+    processDialog = std::make_unique<ProcessDialog> (map.data(), midiIO, this,
+                                                     driven ? presetSync->getBackupFile() : juce::File(), ! driven);
+
+    juce::Component::SafePointer<MainContentComponent> self (this);
+    processDialog->onEnded = [self] (ProcessDialog* dialog) {
+        // Not inside the dialog's own call: it goes on the next turn.
+        juce::MessageManager::callAsync ([self, dialog] {
+            if (self != nullptr)
+                self->endProcessDialog (dialog);
+        });
+    };
+
+    processDialog->launchThread();
+}
+
+void MainContentComponent::endProcessDialog (ProcessDialog* dialog)
+{
+    if (processDialog.get() == dialog)
+        processDialog.reset();
+}
+
+void MainContentComponent::presetWriteAcknowledged (int index)
+{
+    presetSync->acknowledged (index);
+
+    if (processDialog != nullptr)
+        processDialog->acknowledge();
+
+    if (index == selectWhenWritten)
+    {
+        selectWhenWritten = -1;
+
+        if (transmission.manualMode.load() == 0)
+        {
+            postInt (juce::KivNotification::switchPreset, index);
+            postInt (juce::KivNotification::choosePreset, index + 1);
+        }
+    }
+}
+
+void MainContentComponent::presetSyncFinished (const PresetSync::Outcome& outcome)
+{
+    using R = PresetSync::Outcome::Result;
+    selectWhenWritten = -1;
+
+    // A cancel has been answered already ("You pressed cancel!").
+    if (outcome.result != R::cancelled)
+    {
+        const auto text = outcome.describe (transmission);
+        const bool now = outcome.result == R::disconnected || outcome.result == R::stalled;
+
+        if (processDialog != nullptr && ! processDialog->hasEnded())
+            processDialog->finish (text, now);
+        else
+            DialogHost::get().showMessage (syncTitle, text, "OK");
+    }
+
+    // The view shows what the unit holds now: a preset it never confirmed is back
+    // to what it was, one read back is what the unit has.
+    if (outcome.result != R::disconnected && presetModeShown)
+        switchPreset (curPreset);
+}

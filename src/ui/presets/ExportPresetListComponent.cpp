@@ -1,0 +1,201 @@
+#include "ExportPresetListComponent.h"
+
+#include "PresetListComponent.h"
+#include "presets/PresetFile.h"
+#include "ui/DialogHost.h"
+
+#if OSTRAVEL_HAS_RESOURCES
+#include <BinaryData.h>
+#endif
+
+namespace
+{
+const juce::Colour commandBackground { 0xff50e3c2 };
+const juce::Colour commandText { 0xff00002e };
+const juce::Colour selectedText { 0xff037afe };
+const juce::Colour unselectedText { 0xff000000 };
+
+// The dialog window's own colour, so the strip above the grid reads as part of it.
+void paintDialogBackground (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff0e345a));
+}
+} // namespace
+
+ExportPresetListComponent::ExportPresetListComponent (const juce::StringArray& entries, PresetData* presets)
+    : source (presets),
+      names (entries)
+{
+#if OSTRAVEL_HAS_RESOURCES
+    look.setCustomTypeFace (BinaryData::PlayRegular_ttf, (size_t) BinaryData::PlayRegular_ttfSize);
+#endif
+
+    viewport.setViewedComponent (&grid, false);
+    addAndMakeVisible (viewport);
+    columnWidth = addPresetButtons (buttons, grid, names, this, rowHeight, margin);
+
+    // Light buttons here: the selection is shown by the text colour, which must read
+    // on the button in both states.
+    for (auto* b : buttons)
+    {
+        b->setClickingTogglesState (false);
+        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffdde4ea));
+        b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffc4ddf7));
+        b->setColour (juce::TextButton::textColourOffId, unselectedText);
+        b->setColour (juce::TextButton::textColourOnId, unselectedText);
+    }
+
+    for (auto* b : { &exportButton, &selectAllButton, &deselectAllButton })
+    {
+        b->setColour (juce::TextButton::buttonColourId, commandBackground);
+        b->setColour (juce::TextButton::buttonOnColourId, commandBackground);
+        b->setColour (juce::TextButton::textColourOffId, commandText);
+        b->setColour (juce::TextButton::textColourOnId, commandText);
+        b->setLookAndFeel (&look);
+        b->setWantsKeyboardFocus (true);
+        b->addListener (this);
+        addAndMakeVisible (b);
+    }
+
+    exportButton.setEnabled (false);
+
+    const auto size = getPreferredSize();
+    setSize (size.x, size.y);
+}
+
+ExportPresetListComponent::~ExportPresetListComponent()
+{
+    for (auto* b : { &exportButton, &selectAllButton, &deselectAllButton })
+        b->setLookAndFeel (nullptr);
+}
+
+juce::Point<int> ExportPresetListComponent::getPreferredSize() const
+{
+    // Wide enough for the three commands even when every name is short.
+    return { juce::jmax (490, margin + 4 * columnWidth + sideSpace), (rowHeight * 32 + margin) / 3 };
+}
+
+void ExportPresetListComponent::paint (juce::Graphics& g)
+{
+    paintDialogBackground (g);
+}
+
+void ExportPresetListComponent::resized()
+{
+    selectAllButton.setBounds (10, 5, 150, 30);
+    deselectAllButton.setBounds (170, 5, 150, 30);
+    exportButton.setBounds (330, 5, 150, 30);
+
+    const auto top = viewport.getViewPosition();
+    viewport.setBounds (0, 40, getWidth(), juce::jmax (0, getHeight() - 40));
+    layoutPresetButtons (buttons, columnWidth, rowHeight, margin);
+    viewport.setViewPosition (top);
+}
+
+int ExportPresetListComponent::getNumSelected() const
+{
+    int n = 0;
+    for (auto s : selected)
+        n += s != 0 ? 1 : 0;
+    return n;
+}
+
+void ExportPresetListComponent::setSelected (int index, bool shouldBeSelected)
+{
+    selected[index] = shouldBeSelected ? 1 : 0;
+
+    auto* b = buttons[index];
+    const auto colour = shouldBeSelected ? selectedText : unselectedText;
+    b->setColour (juce::TextButton::textColourOffId, colour);
+    b->setColour (juce::TextButton::textColourOnId, colour);
+    b->setToggleState (shouldBeSelected, juce::dontSendNotification);
+}
+
+void ExportPresetListComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &selectAllButton || button == &deselectAllButton)
+    {
+        for (int i = 0; i < 128; ++i)
+            setSelected (i, button == &selectAllButton);
+    }
+    else if (button == &exportButton)
+    {
+        chooseFolderAndExport();
+        return;
+    }
+    else
+    {
+        const int number = button->getName().getIntValue();
+
+        if (number < 1 || number > 128)
+            return;
+
+        setSelected (number - 1, selected[number - 1] == 0);
+    }
+
+    exportButton.setEnabled (getNumSelected() > 0);
+}
+
+void ExportPresetListComponent::chooseFolderAndExport()
+{
+    juce::Component::SafePointer<ExportPresetListComponent> self (this);
+
+    DialogHost::get().chooseFolder ("Export the Preset data.", PresetFile::pattern, [self] (const juce::File& folder) {
+        // A cancelled chooser leaves the dialog open for another try.
+        if (self == nullptr || folder == juce::File())
+            return;
+
+        const auto failed = self->exportTo (folder);
+
+        if (! failed.isEmpty())
+        {
+            DialogHost::get().showMessage ("Export preset",
+                                           "These files could not be written:\n" + failed.joinIntoString ("\n"), "OK");
+            return;
+        }
+
+        if (self->onExported != nullptr)
+            self->onExported();
+    });
+}
+
+juce::StringArray ExportPresetListComponent::exportTo (const juce::File& folder)
+{
+    juce::StringArray failed;
+
+    if (source == nullptr)
+        return failed;
+
+    if (getNumSelected() == 128)
+    {
+        const auto file = folder.getChildFile (PresetFile::wholeSetFileName);
+
+        if (! PresetFile::writeWholeSet (file, *source))
+            failed.add (file.getFullPathName());
+
+        return failed;
+    }
+
+    for (int i = 0; i < 128; ++i)
+    {
+        if (selected[i] == 0)
+            continue;
+
+        const auto file = folder.getChildFile (PresetFile::fileNameFor (names[i]) + PresetFile::extension);
+
+        if (! PresetFile::writeSingle (file, PresetFile::copyDump (*source, i)))
+            failed.add (file.getFullPathName());
+    }
+
+    return failed;
+}
+
+//==============================================================================
+ReplacePresetComponent::ReplacePresetComponent (const juce::StringArray& entries)
+    : PresetListComponent (entries, -1)
+{
+    onChoice = [this] (int number) {
+        if (onChoose != nullptr)
+            onChoose (number - 1);
+    };
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "PresetListComponent.h"
+#include "protocol/PresetData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_myModule/juce_myModule.h>
+
+#include <functional>
+
+/**
+    "Export preset": the 128 presets to pick from, "Select All", "Deselect All" and
+    "Export". All 128 go into one whole-set file; fewer go one file per preset,
+    each named by its list entry, in the folder the user chooses.
+*/
+class ExportPresetListComponent : public juce::Component, public juce::Button::Listener
+{
+public:
+    ExportPresetListComponent (const juce::StringArray& entries, PresetData* source);
+    ~ExportPresetListComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+    /** The size the dialog gets: the grid's width and about a third of its height. */
+    juce::Point<int> getPreferredSize() const;
+
+    /** Writes the selection into `folder`; returns the files that could not be written. */
+    juce::StringArray exportTo (const juce::File& folder);
+
+    int getNumSelected() const;
+
+    /** Heard after a complete export; the owner closes the dialog. */
+    std::function<void()> onExported;
+
+    PresetData* source = nullptr;
+    juce::CustomLookAndFeel_V1 look;
+    juce::TextButton exportButton { "Export" }, selectAllButton { "Select All" }, deselectAllButton { "Deselect All" };
+    juce::Viewport viewport;
+    juce::Component grid;
+    juce::StringArray names;
+    juce::OwnedArray<juce::TextButton> buttons;
+    juce::uint8 selected[128] {};
+    int columnWidth = 50;
+    int rowHeight = 30;
+    int margin = 4;
+    int sideSpace = 15;
+
+private:
+    void setSelected (int index, bool shouldBeSelected);
+    void chooseFolderAndExport();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportPresetListComponent)
+};
+
+/**
+    "Replace preset": which of the 128 places a single-preset file goes to. The
+    chooser's grid without a highlighted preset; a click reports the place's index
+    (0-127) through onChoose.
+*/
+class ReplacePresetComponent : public PresetListComponent
+{
+public:
+    explicit ReplacePresetComponent (const juce::StringArray& entries);
+
+    std::function<void (int index)> onChoose;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReplacePresetComponent)
+};

@@ -1,0 +1,213 @@
+#include "ProcessDialog.h"
+
+namespace
+{
+// How long "Preparing data" and "Send data complete" stay up when nothing else happens.
+constexpr int settleMs = 2000;
+constexpr int paceMs = 500;
+} // namespace
+
+ProcessDialog::ProcessDialog (const juce::uint8* presenceMap, juce::KIV_MIDI_IO* io, MainContentComponent* panel,
+                              const juce::File& backupFile, bool finishByItself)
+    : juce::Thread ("ProcessDialog"),
+      midiIO (io),
+      owner (panel),
+      finishWhenCounted (finishByItself),
+      backup (backupFile)
+{
+    map.fill (0xff);
+
+    if (presenceMap != nullptr)
+        std::copy (presenceMap, presenceMap + map.size(), map.begin());
+
+    for (auto b : map)
+        if (b != 0xff)
+            ++total;
+}
+
+ProcessDialog::~ProcessDialog()
+{
+    stopTimer();
+    signalThreadShouldExit();
+    notify();
+    stopThread (10000);
+}
+
+void ProcessDialog::launchThread()
+{
+    if (launched)
+        return;
+
+    launched = true;
+    window = DialogHost::get().showProgress (title, "Cancel", [this] {
+        cancelPressed = true;
+        signalThreadShouldExit();
+        notify();
+    });
+
+    if (backup != juce::File())
+        window->setNote ("The unit's presets were saved first to\n" + backup.getFullPathName());
+
+    window->setStatus (getStatusText());
+    window->setProgress (-1.0);
+
+    startThread();
+    startTimer (100);
+}
+
+void ProcessDialog::acknowledge()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        ++received;
+    }
+
+    notify();
+}
+
+void ProcessDialog::setVerifying (int done, int count)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        verified = done;
+        verifyCount = count;
+    }
+
+    notify();
+}
+
+void ProcessDialog::finish (const juce::String& outcomeText, bool now)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        finished = true;
+        endNow = now;
+        outcome = outcomeText;
+    }
+
+    if (now)
+        signalThreadShouldExit();
+
+    notify();
+}
+
+juce::String ProcessDialog::getStatusText() const
+{
+    const juce::ScopedLock sl (lock);
+    return status;
+}
+
+int ProcessDialog::getReceived() const
+{
+    const juce::ScopedLock sl (lock);
+    return received;
+}
+
+void ProcessDialog::setStatus (const juce::String& text, double newProgress)
+{
+    const juce::ScopedLock sl (lock);
+    status = text;
+    progress = newProgress;
+}
+
+void ProcessDialog::run()
+{
+    setStatus (preparingText, -1.0);
+
+    if (wait (settleMs); threadShouldExit())
+        return;
+
+    for (;;)
+    {
+        int got = 0;
+
+        {
+            const juce::ScopedLock sl (lock);
+            got = received;
+
+            if (got >= total || finished)
+                break;
+        }
+
+        setStatus (juce::String::formatted ("%d / %d", got, total), (double) got / (double) total);
+
+        if (wait (paceMs); threadShouldExit())
+            return;
+    }
+
+    setStatus (completeText, -1.0);
+    const auto completeAt = juce::Time::getMillisecondCounter();
+
+    // The outcome comes from the panel once the unit's presets are checked; the
+    // completion stays up for a moment either way so that it can be read.
+    for (;;)
+    {
+        const auto shownFor = (int) (juce::Time::getMillisecondCounter() - completeAt);
+
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (finishWhenCounted && ! finished && shownFor >= settleMs)
+            {
+                finished = true;
+                outcome = "Finished!";
+            }
+
+            if (finished && shownFor >= settleMs)
+                return;
+
+            if (! finished && shownFor >= settleMs && verifyCount > 0)
+            {
+                status = juce::String::formatted ("Verifying %d / %d", verified, verifyCount);
+                progress = (double) verified / (double) verifyCount;
+            }
+        }
+
+        if (wait (juce::jmax (1, juce::jmin (paceMs, settleMs - shownFor))); threadShouldExit())
+            return;
+    }
+}
+
+void ProcessDialog::timerCallback()
+{
+    if (isThreadRunning())
+    {
+        const juce::ScopedLock sl (lock);
+        window->setStatus (status);
+        window->setProgress (progress);
+        return;
+    }
+
+    stopTimer();
+    window.reset();
+    threadComplete (cancelPressed.load());
+}
+
+void ProcessDialog::threadComplete (bool userPressedCancel)
+{
+    if (userPressedCancel)
+    {
+        // Every request still queued goes, the writes and whatever stood behind them.
+        if (midiIO != nullptr)
+        {
+            midiIO->removeAllMsgInList();
+            midiIO->callCancelOnListeners();
+        }
+    }
+    else
+    {
+        juce::String text;
+
+        {
+            const juce::ScopedLock sl (lock);
+            text = outcome.isNotEmpty() ? outcome : juce::String ("Finished!");
+        }
+
+        DialogHost::get().showMessage (title, text, "OK");
+    }
+
+    ended = true;
+
+    if (auto callback = onEnded)
+        callback (this);
+}
