@@ -1,5 +1,6 @@
 #include "OstravelApplication.h"
 #include "X11Quirks.h"
+#include "cli/CommandLineTool.h"
 
 namespace
 {
@@ -7,4 +8,15 @@ namespace
 const bool displayPrepared = (X11Quirks::prepareDisplay(), true);
 } // namespace
 
-START_JUCE_APPLICATION (OstravelApplication)
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication() { return new OstravelApplication(); }
+
+int main (int argc, char* argv[])
+{
+    // --backup, --restore, --list and --help run without a window.
+    if (isCommandLineRequest (argc, argv))
+        return runCommandLine (argc, argv);
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "presets/PresetSync.h"
+#include "protocol/KivMidiTransmission.h"
+#include "ui/main/DeviceEventQueue.h"
+
+#include <juce_myModule/juce_myModule.h>
+
+#include <functional>
+#include <memory>
+
+/**
+    The editor without a window: saves the connected unit's presets to a file,
+    writes a preset file back with the editor's safeguards (a backup first, every
+    write read back and compared), or lists the unit's presets.
+
+    Runs on the message thread and turns the message loop itself while it waits.
+    Nothing is reported as done that the unit has not confirmed.
+*/
+class CommandLineTool : private juce::KIV_MIDI_IO::Listener
+{
+public:
+    enum ExitCode
+    {
+        done = 0,
+        usageError = 1,
+        noUnit = 2,
+        fileRefused = 3,
+        unitNotAnswering = 4,
+        notVerified = 5,
+        fileNotWritten = 6
+    };
+
+    struct Result
+    {
+        int exitCode = done;
+        juce::String message; // one line: what was done, or why not
+    };
+
+    using Output = std::function<void (const juce::String&)>;
+
+    /** `progress` hears what is going on (standard error in the program). The
+        transport is made here, on the port layer's current backend. */
+    explicit CommandLineTool (Output progress);
+    ~CommandLineTool() override;
+
+    Result backup (const juce::File& file);
+    Result restore (const juce::File& file, const juce::File& backupFolder);
+    /** `out` hears the firmware version and the 128 presets, one line each. */
+    Result list (const Output& out);
+
+    int connectTimeoutMs = 10000; // how long a unit has to appear
+    int silenceTimeoutMs = 10000; // how long the unit may leave a request unanswered
+
+private:
+    bool connect (Result& failure);
+    bool readAllPresets (Result& failure);
+    bool isConnected() const;
+    bool pumpUntil (const std::function<bool()>& done, const std::function<int()>& progressCount);
+    juce::KIV_MIDI_IO::Callback makeCallback();
+    void handleReply (int code, const std::vector<juce::uint8>& data);
+
+    void deviceConnectChange (bool connected, bool isInput, juce::String name) override;
+
+    Output progress;
+    DeviceEventQueue events;
+    std::unique_ptr<juce::KIV_MIDI_IO> io;
+    KivMidiTransmission transmission;
+    std::unique_ptr<PresetSync> sync;
+
+    std::vector<bool> presetRead;
+    int presetsRead = 0;
+    bool lostUnit = false;
+    bool connectedOnce = false;
+};
+
+/** True when the arguments ask for one of the command-line actions or for help. */
+bool isCommandLineRequest (int argc, char* argv[]);
+
+/** Runs the command line; returns the process's exit status. */
+int runCommandLine (int argc, char* argv[]);

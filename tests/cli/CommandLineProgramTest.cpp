@@ -1,0 +1,82 @@
+// The program itself on the command line, in demo mode: exit status, the one-line
+// reason on standard error, and the trace alone with the results on standard output.
+#include "presets/PresetFile.h"
+#include "presets/PresetFileBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace
+{
+using namespace presetfiles;
+
+struct Run
+{
+    int status = -1;
+    juce::StringArray out, err;
+};
+
+/** Runs the editor with `args` and no display; its configuration goes to `home`. */
+Run runProgram (const juce::String& args, const juce::File& home)
+{
+    const auto out = home.getChildFile ("stdout.txt"), err = home.getChildFile ("stderr.txt");
+    const auto command = "env -u DISPLAY XDG_CONFIG_HOME='" + home.getFullPathName() + "' '" + juce::String (OSTRAVEL_APP_BINARY) + "' " + args + " >'" + out.getFullPathName() + "' 2>'" + err.getFullPathName() + "'";
+
+    const int raw = std::system (command.toRawUTF8());
+
+    Run r;
+    r.status = WIFEXITED (raw) ? WEXITSTATUS (raw) : -1;
+    r.out = juce::StringArray::fromLines (out.loadFileAsString().trimEnd());
+
+    // Lines from the machine's sound library (no sequencer here) are not the program's.
+    for (auto& line : juce::StringArray::fromLines (err.loadFileAsString().trimEnd()))
+        if (! line.startsWith ("ALSA lib"))
+            r.err.add (line);
+
+    return r;
+}
+} // namespace
+
+TEST (CommandLineProgram, BackupRestoreListAndRefusalInDemoMode)
+{
+    TempFolder tmp;
+    const auto file = tmp.folder.getChildFile ("unit.kivpreset");
+
+    const auto help = runProgram ("--help", tmp.folder);
+    EXPECT_EQ (help.status, 0);
+    EXPECT_TRUE (help.out.joinIntoString ("\n").contains ("--restore FILE"));
+
+    const auto backup = runProgram ("--demo --backup '" + file.getFullPathName() + "'", tmp.folder);
+    ASSERT_EQ (backup.status, 0) << backup.err.joinIntoString ("\n");
+    EXPECT_EQ (backup.err[backup.err.size() - 1], "Ostravel: saved the unit's 128 presets to " + file.getFullPathName());
+
+    // Standard output is the trace: the 128 reads, each one line of hexadecimal bytes.
+    ASSERT_EQ (backup.out.size(), 128);
+    EXPECT_EQ (backup.out[5].trimEnd(), "f0 00 11 22 20 00 70 06 05 f7");
+
+    const auto contents = PresetFile::read (file);
+    ASSERT_EQ (contents.kind, PresetFile::Contents::Kind::wholeSet);
+    EXPECT_EQ (contents.presets.size(), 128u);
+
+    const auto restore = runProgram ("--demo --restore '" + file.getFullPathName() + "'", tmp.folder);
+    ASSERT_EQ (restore.status, 0) << restore.err.joinIntoString ("\n");
+    EXPECT_TRUE (restore.err[restore.err.size() - 1].startsWith ("Ostravel: wrote and verified 128 presets"));
+    EXPECT_EQ (tmp.folder.getChildFile ("KIV/Backups").getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    const auto list = runProgram ("--demo --list", tmp.folder);
+    ASSERT_EQ (list.status, 0);
+    ASSERT_GE (list.out.size(), 129);
+    EXPECT_TRUE (list.out[list.out.size() - 129].startsWith ("Firmware version "));
+    EXPECT_TRUE (list.out[list.out.size() - 128].startsWith ("01 A. "));
+
+    const auto bad = writeBytes (tmp.folder, "bad.kivpreset", container (wholeSetPayload ({}), "Ostravel Preset Data"));
+    const auto refused = runProgram ("--demo --restore '" + bad.getFullPathName() + "'", tmp.folder);
+    EXPECT_EQ (refused.status, 3);
+    ASSERT_EQ (refused.err.size(), 1) << refused.err.joinIntoString ("\n");
+    EXPECT_TRUE (refused.err[0].startsWith ("Ostravel: refused ")) << refused.err[0];
+    EXPECT_TRUE (refused.out.isEmpty() || refused.out.joinIntoString ("").isEmpty()) << "nothing was sent";
+
+    EXPECT_EQ (runProgram ("--demo --restore", tmp.folder).status, 1);
+}

@@ -1,0 +1,184 @@
+// The command line against the simulated unit: a backup and a restore round trip
+// byte for byte, and every way it can fail gives its exit status and one-line reason
+// without reporting as done anything the unit did not confirm.
+#include "cli/CommandLineTool.h"
+#include "presets/PresetBackups.h"
+#include "presets/PresetFileBuilder.h"
+#include "sim/SimulatedUnit.h"
+#include "support/TestUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+using namespace presetfiles;
+
+class CommandLineToolTest : public ::testing::Test
+{
+protected:
+    CommandLineToolTest()
+    {
+        juce::MidiPortLayer::setBackend (backend);
+        unit = std::make_unique<SimulatedUnit> (backend);
+        tool = std::make_unique<CommandLineTool> ([this] (const juce::String& line) { progress.add (line); });
+
+        for (int i = 0; i < 128; ++i)
+            factory.push_back (unit->getPreset (i));
+    }
+
+    ~CommandLineToolTest() override
+    {
+        tool.reset();
+        unit.reset();
+        juce::MidiPortLayer::setBackend (nullptr);
+    }
+
+    bool unitHolds (const std::vector<SimulatedUnit::PresetDump>& presets) const
+    {
+        for (int i = 0; i < 128; ++i)
+            if (! std::equal (presets[(size_t) i].begin() + 8, presets[(size_t) i].end(), unit->getPreset (i).begin() + 8))
+                return false;
+        return true;
+    }
+
+    /** Calls `action` on the message thread once `condition` holds, while the tool runs. */
+    void when (std::function<bool()> condition, std::function<void()> action)
+    {
+        watcher = std::make_unique<Watcher> (std::move (condition), std::move (action));
+    }
+
+    struct Watcher : juce::Timer
+    {
+        Watcher (std::function<bool()> c, std::function<void()> a) : condition (std::move (c)),
+                                                                     action (std::move (a)) { startTimer (2); }
+        void timerCallback() override
+        {
+            if (condition())
+            {
+                stopTimer();
+                action();
+            }
+        }
+        std::function<bool()> condition;
+        std::function<void()> action;
+    };
+
+    TempFolder tmp;
+    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::unique_ptr<SimulatedUnit> unit;
+    std::unique_ptr<CommandLineTool> tool;
+    std::unique_ptr<Watcher> watcher;
+    juce::StringArray progress;
+    std::vector<SimulatedUnit::PresetDump> factory;
+};
+} // namespace
+
+TEST_F (CommandLineToolTest, BackupAndRestoreRoundTripByteForByte)
+{
+    const auto saved = tmp.folder.getChildFile ("unit.kivpreset");
+    const auto r = tool->backup (saved);
+    ASSERT_EQ (r.exitCode, CommandLineTool::done) << r.message;
+    EXPECT_TRUE (r.message.contains (saved.getFullPathName()));
+    EXPECT_TRUE (progress.contains ("Reading presets 128 / 128"));
+
+    // Decoded here, byte by byte: a whole set with every dump as the unit holds it.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (saved.loadFileAsData (bytes));
+    ASSERT_EQ (bytes.getSize(), 32u + 23176u);
+    const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+    EXPECT_EQ (std::string (b + 8, b + 28), "Ostravel Preset Data");
+
+    for (int i = 0; i < 128; ++i)
+    {
+        EXPECT_EQ (b[40 + i], i);
+        EXPECT_TRUE (std::equal (factory[(size_t) i].begin(), factory[(size_t) i].end(), b + 32 + 136 + 90 * i)) << i;
+    }
+
+    // Something else goes onto the unit, then the file brings everything back.
+    const auto other = writeBytes (tmp.folder, "other.kivpreset", container (wholeSetPayload ({ 0, 50, 127 })));
+    ASSERT_EQ (tool->restore (other, tmp.folder.getChildFile ("Backups")).exitCode, CommandLineTool::done);
+    EXPECT_EQ (unit->getPresetName (50), "Set 50");
+
+    const auto back = tool->restore (saved, tmp.folder.getChildFile ("Backups"));
+    ASSERT_EQ (back.exitCode, CommandLineTool::done) << back.message;
+    EXPECT_TRUE (back.message.startsWith ("wrote and verified 128 presets")) << back.message;
+    EXPECT_TRUE (unitHolds (factory));
+
+    // Each restore saved the unit's presets first.
+    EXPECT_EQ (PresetBackups::list (tmp.folder.getChildFile ("Backups")).size(), 2);
+}
+
+TEST_F (CommandLineToolTest, ListPrintsTheFirmwareAndEveryPreset)
+{
+    juce::StringArray out;
+    const auto r = tool->list ([&out] (const juce::String& line) { out.add (line); });
+
+    ASSERT_EQ (r.exitCode, CommandLineTool::done) << r.message;
+    ASSERT_EQ (out.size(), 129);
+    EXPECT_EQ (out[0], "Firmware version " + juce::String (unit->getFirmwareVersion()));
+    EXPECT_EQ (out[1], "01 A. " + unit->getPresetName (0));
+    EXPECT_EQ (out[128], "32 D. " + unit->getPresetName (127));
+}
+
+TEST_F (CommandLineToolTest, EachFailureHasItsExitStatusAndNothingFalseIsReported)
+{
+    const auto backups = tmp.folder.getChildFile ("Backups");
+    const auto set = writeBytes (tmp.folder, "set.kivpreset", container (wholeSetPayload ({ 3, 4, 5, 6, 7, 8, 9, 10 })));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<CommandLineTool::Result()> run;
+        int exitCode;
+        const char* says;
+    };
+
+    const Case cases[] = {
+        { "no unit", [this] { unit->unplug(); }, [&] { return tool->backup (tmp.folder.getChildFile ("x.kivpreset")); },
+          CommandLineTool::noUnit, "no unit named \"Ostravel\" appeared within" },
+        { "a silent unit", [this] { unit->setSilent (true); }, [&] { return tool->list ([] (const juce::String&) {}); },
+          CommandLineTool::unitNotAnswering, "the unit stopped answering while its presets were read (0 / 128)" },
+        { "a backup file that cannot be written", [] {}, [&] { return tool->backup (writeBytes (tmp.folder, "plain", { 0 }).getChildFile ("x.kivpreset")); },
+          CommandLineTool::fileNotWritten, "could not write" },
+        { "a refused file", [] {}, [&] { return tool->restore (writeBytes (tmp.folder, "bad.kivpreset", container (wholeSetPayload ({}))), backups); },
+          CommandLineTool::fileRefused, "refused" },
+        { "a unit that garbles a write", [this] { unit->garbleNextPresetWrites (1); }, [&] { return tool->restore (set, backups); },
+          CommandLineTool::notVerified, "1 of 8 presets came back different: 01 D." },
+        { "a unit that stops answering midway", [this] {
+              unit->setReplyDelay (5);
+              when ([this] { return unit->getSysExCount (0x70, 0x08) >= 3; }, [this] { unit->setSilent (true); }); },
+          [&] { return tool->restore (set, backups); }, CommandLineTool::unitNotAnswering, "the unit stopped answering: " },
+        { "a unit unplugged midway", [this] {
+              unit->setReplyDelay (5);
+              when ([this] { return unit->getSysExCount (0x70, 0x08) >= 3; }, [this] { unit->unplug(); }); },
+          [&] { return tool->restore (set, backups); }, CommandLineTool::unitNotAnswering, "the unit was disconnected: " },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // A fresh unit and tool for each case.
+        tool.reset();
+        unit = std::make_unique<SimulatedUnit> (backend);
+        tool = std::make_unique<CommandLineTool> ([this] (const juce::String& line) { progress.add (line); });
+        tool->connectTimeoutMs = c.exitCode == CommandLineTool::noUnit ? 300 : 5000;
+        tool->silenceTimeoutMs = 600;
+        c.arrange();
+
+        const auto r = c.run();
+        watcher.reset();
+
+        EXPECT_EQ (r.exitCode, c.exitCode) << r.message;
+        EXPECT_TRUE (r.message.contains (c.says)) << r.message;
+        EXPECT_FALSE (r.message.containsChar ('\n')) << "one line";
+
+        if (c.exitCode == CommandLineTool::fileRefused)
+            EXPECT_TRUE (unit->getReceivedMessages().empty()) << "a refused file never touches the unit";
+    }
+}
