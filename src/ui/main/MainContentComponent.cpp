@@ -76,6 +76,10 @@ MainContentComponent::MainContentComponent()
     io->addListener (this);
     paramEditor->setVisible (false);
 
+    // Clicks anywhere on the panel end the keyboard's focus ring.
+    addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+
     setSize (1140, 680);
     startTimer (250);
 }
@@ -84,6 +88,10 @@ MainContentComponent::~MainContentComponent()
 {
     stopTimer();
     deviceEvents.shutDown();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
+    if (keyTarget != nullptr)
+        keyTarget->removeKeyListener (&shortcutKeys);
 
     // The sync's window and worker go first; the sync refers to the protocol object.
     processDialog.reset();

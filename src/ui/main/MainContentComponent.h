@@ -41,7 +41,8 @@ class MainContentComponent : public juce::Component,
                              public juce::KivMessageManagerListener,
                              public juce::Button::Listener,
                              public juce::Label::Listener,
-                             private juce::Timer
+                             private juce::Timer,
+                             private juce::FocusChangeListener
 {
 public:
     MainContentComponent();
@@ -86,6 +87,9 @@ public:
     /** Writes the single preset of `file` into place `index` (0-127). */
     void replacePreset (const juce::File& file, int index);
 
+    /** Parameter edits of the current preset; a preset switch starts a new history. */
+    juce::UndoManager undoManager;
+
     /** Where the unit's presets are backed up before a write (tests point it elsewhere). */
     juce::File backupFolder;
 
@@ -100,6 +104,19 @@ public:
 
     // Buttons -----------------------------------------------------------------------------
     void buttonClicked (juce::Button*) override;
+
+    // Keyboard (MainKeyboard.cpp) -----------------------------------------------------------
+    /** The main window's shortcuts; true when the key was one. Each does what its
+        mouse path does, through the same calls. */
+    bool handleShortcut (const juce::KeyPress& key);
+    /** "Keyboard shortcuts": the list of keys, in a dialog (F1). */
+    void showShortcuts();
+    /** Opens the MIDI monitor (Ctrl+M); set by whoever provides it. */
+    std::function<void()> openMonitor;
+
+    void parentHierarchyChanged() override;
+    void paintOverChildren (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
 
     /** One tap of "TAP" at `nowSeconds`; returns the tempo shown, or 0 for the first tap of a series. */
     float tapTempo (double nowSeconds);
@@ -235,6 +252,22 @@ private:
     void presetWriteAcknowledged (int index);
     void endProcessDialog (ProcessDialog* dialog);
     int selectWhenWritten = -1;
+
+    // Keyboard helpers (MainKeyboard.cpp).
+    bool stepPreset (int delta);
+    bool openBlockEditor (int block);
+    void globalFocusChanged (juce::Component*) override;
+
+    struct ShortcutKeys : juce::KeyListener
+    {
+        explicit ShortcutKeys (MainContentComponent& p) : panel (p) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
+        MainContentComponent& panel;
+    };
+
+    ShortcutKeys shortcutKeys { *this };
+    juce::Component::SafePointer<juce::Component> keyTarget;
+    bool keyboardFocusShown = false;
 
     // Signal chain helpers (MainSignalChain.cpp).
     void showBlockType (juce::ImageButton& pedal, const char* pictureStem, int type, int pictures, int& member,

@@ -88,6 +88,9 @@ void MainContentComponent::choosePreset (int number)
     const int index = (number - 1) % 128;
     const auto copy = transmission.getParameterBlock (index);
 
+    if (index != curPreset)
+        undoManager.clearUndoHistory();
+
     curPreset = index;
     presetNameLabel.setText (storedName (transmission, index), juce::dontSendNotification);
     presetNumberLabel.setText (PresetData::getPresetNumberText (index), juce::dontSendNotification);
@@ -102,6 +105,10 @@ void MainContentComponent::switchPreset (int index)
 {
     if (! juce::isPositiveAndBelow (index, PresetData::numPresets))
         return;
+
+    // Edits of another preset must not be undone into this one.
+    if (index != curPreset)
+        undoManager.clearUndoHistory();
 
     curPreset = index;
     presetModeShown = true;
@@ -146,6 +153,10 @@ void MainContentComponent::setCurSet (const SDevCtrl& record)
 
 void MainContentComponent::setManualMode()
 {
+    // Leaving a preset for the live sound starts a new history too.
+    if (presetModeShown)
+        undoManager.clearUndoHistory();
+
     presetModeShown = false;
     presetSelectButton.setVisible (false);
     presetNumberLabel.setVisible (false);
