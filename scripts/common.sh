@@ -13,6 +13,7 @@ OSTRAVEL_PACKAGES=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    dpkg-dev desktop-file-utils
 )
 
 ostravel_install_packages() {

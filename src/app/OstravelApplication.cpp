@@ -1,6 +1,7 @@
 #include "OstravelApplication.h"
 
 #include "RootComponent.h"
+#include "WindowState.h"
 #include "X11Quirks.h"
 #include "sim/SimulatedUnit.h"
 #include "ui/main/MainContentComponent.h"
@@ -91,14 +92,16 @@ void OstravelApplication::initialise (const juce::String& commandLine)
     root->setContent (std::make_unique<MainContentComponent>());
     window->setContentOwned (root.release(), true);
 
+    // The main panel has found the configuration file's place as it was built; the
+    // window's settings live beside it.
+    if (juce::ConfigLoader::fullpath.isNotEmpty())
+        windowState = std::make_unique<WindowState::Keeper> (WindowState::settingsFileBeside (juce::File (juce::ConfigLoader::fullpath)));
+
     // The system window is created once everything that shapes it is set: switching
     // the title bar or the resizability of a window already on the desktop makes
     // the system window be created again, and it would flash away and back.
     window->setResizable (true, false);
-    window->centreWithSize (window->getWidth(), window->getHeight());
-
-    if (demoUnit != nullptr)
-        placeDemoWindowBeside (*window);
+    placeMainWindow (*window);
 
     window->addToDesktop();
     window->setVisible (true);
@@ -107,7 +110,10 @@ void OstravelApplication::initialise (const juce::String& commandLine)
     const auto* display = displays.getPrimaryDisplay();
     const int displayWidth = display != nullptr ? display->userArea.getWidth() : RootComponent::designWidth;
     const auto maximum = getMaximumWindowSize (displayWidth);
-    window->setResizeLimits (760, 183, maximum.getWidth(), maximum.getHeight());
+    window->setResizeLimits (minimumWindowWidth, minimumWindowHeight, maximum.getWidth(), maximum.getHeight());
+
+    if (windowState != nullptr)
+        windowState->startTracking (*window);
 
     eventQueueWatcher = X11Quirks::createEventQueueWatcher (*window);
     mainWindow = std::move (window);
@@ -117,6 +123,29 @@ void OstravelApplication::initialise (const juce::String& commandLine)
         demoWindow->addToDesktop();
         demoWindow->setVisible (true);
     }
+}
+
+void OstravelApplication::placeMainWindow (MainWindow& window)
+{
+    const auto restored = windowState != nullptr
+                              ? windowState->restoredBounds (WindowState::currentUserAreas(), { minimumWindowWidth, minimumWindowHeight })
+                              : std::nullopt;
+
+    // In demo mode the editor and the unit stand side by side wherever they fit, so
+    // only the size comes back.
+    if (restored.has_value() && demoUnit == nullptr)
+    {
+        window.setBounds (*restored);
+        return;
+    }
+
+    if (restored.has_value())
+        window.setSize (restored->getWidth(), restored->getHeight());
+
+    window.centreWithSize (window.getWidth(), window.getHeight());
+
+    if (demoUnit != nullptr)
+        placeDemoWindowBeside (window);
 }
 
 void OstravelApplication::startDemoUnit()
@@ -144,6 +173,12 @@ void OstravelApplication::shutdown()
 {
     terminationWatcher = nullptr;
     eventQueueWatcher = nullptr;
+
+    // The window's last place is written before the window goes.
+    if (windowState != nullptr)
+        windowState->flush();
+
+    windowState = nullptr;
 
     // The main window deletes the transport, which holds the unit's ports open; the
     // unit and its backend go after it.

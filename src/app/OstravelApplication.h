@@ -7,6 +7,11 @@
 class DemoUnitWindow;
 class SimulatedUnit;
 
+namespace WindowState
+{
+class Keeper;
+}
+
 namespace juce
 {
 class VirtualMidiBackend;
@@ -51,9 +56,14 @@ public:
         display's width and the height that keeps the design proportion at that width. */
     static juce::Rectangle<int> getMaximumWindowSize (int displayWidth);
 
+    /** The smallest the main window can be made. */
+    static constexpr int minimumWindowWidth = 760;
+    static constexpr int minimumWindowHeight = 183;
+
 private:
     void startDemoUnit();
     void placeDemoWindowBeside (MainWindow& window);
+    void placeMainWindow (MainWindow& window);
 
     // In demo mode the unit sits on a backend of its own, which the port layer hands to
     // the transport; the main window (and with it the transport) must go before them.
@@ -62,6 +72,9 @@ private:
     std::unique_ptr<DemoUnitWindow> demoWindow;
 
     std::unique_ptr<MainWindow> mainWindow;
+
+    // Where the main window was last time; it notes every move of the window.
+    std::unique_ptr<WindowState::Keeper> windowState;
 
     // Turns a termination request (log-out, service manager) into an orderly quit.
     std::unique_ptr<juce::Timer> terminationWatcher;
