@@ -271,9 +271,24 @@ void BoxParameterEditComponent::imageRotarySliderValueChanged (KivImageRotarySli
     const int control = controlOfKnob (knob);
 
     if (control != EffectBlocks::noControl && ccTable != nullptr)
-        EffectBlocks::sendControl (*ccTable, control, EffectBlocks::byteOfKnob (knob->value));
+    {
+        const int before = EffectBlocks::valueOf (*ccTable, control);
+        const int after = EffectBlocks::byteOfKnob (knob->value);
+        EffectBlocks::sendControl (*ccTable, control, after);
+        turns.sent (*knob, { control, before }, { control, after });
+    }
 
     refreshLowerPanel();
+}
+
+void BoxParameterEditComponent::imageRotarySliderTurnStarted (KivImageRotarySlider* knob)
+{
+    turns.started (*knob);
+}
+
+void BoxParameterEditComponent::imageRotarySliderTurnEnded (KivImageRotarySlider* knob)
+{
+    turns.ended (*knob);
 }
 
 void BoxParameterEditComponent::buttonClicked (juce::Button* b)
@@ -285,9 +300,11 @@ void BoxParameterEditComponent::buttonClicked (juce::Button* b)
 
     if (control != EffectBlocks::noControl && ccTable != nullptr)
     {
+        const int before = EffectBlocks::valueOf (*ccTable, control);
         const int newValue = EffectBlocks::isOn (*ccTable, control) ? 0 : 127;
         EffectBlocks::sendControl (*ccTable, control, newValue);
         light->setVisible (newValue == 127);
+        ParameterUndo::recordControlEdit (mainContent, { { control, before } }, { { control, newValue } });
     }
 
     refreshLowerPanel();

@@ -2,6 +2,7 @@
 
 #include "ui/effects/EffectBlocks.h"
 #include "ui/effects/OverlayKeys.h"
+#include "ui/effects/ParameterUndo.h"
 #include "ui/widgets/KivImageComponent.h"
 #include "ui/widgets/KivImageRotarySlider.h"
 
@@ -17,6 +18,8 @@ class MainContentComponent;
     the block's pedal in the middle, its knobs over the printed ones, its lamp and an
     invisible footswitch. Every turn and press goes to the unit at once as a control
     change and into the controller table; the lower panel then redraws from the table.
+    Each turn (press to release) and each footswitch click is one step of the main
+    panel's undo history.
 
     Created hidden by the main panel, which it reads the shimmer state from and whose
     lower panel it refreshes; without a main panel the reverb knobs do nothing (their
@@ -51,6 +54,8 @@ public:
     int controlOfKnob (const KivImageRotarySlider*) const;
 
     void imageRotarySliderValueChanged (KivImageRotarySlider*) override;
+    void imageRotarySliderTurnStarted (KivImageRotarySlider*) override;
+    void imageRotarySliderTurnEnded (KivImageRotarySlider*) override;
     void buttonClicked (juce::Button*) override;
     void mouseDown (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
@@ -100,6 +105,7 @@ private:
 
     const Geometry* geometry = nullptr;
     OverlayKeys keys { *this };
+    ParameterUndo::KnobTurns turns { mainContent };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoxParameterEditComponent)
 };

@@ -32,6 +32,7 @@ constexpr juce::uint8 shimmerMask = 0x0c, cfspMask = 0x70;
 constexpr juce::uint8 shimmerBits[] = { 0x0c, 0x08, 0x04 };
 
 // exPedal: bits 0-2 the function of switch T, bits 3-5 that of switch R.
+constexpr juce::uint8 pedalMask = 0x3f;
 int functionOfT (int pedal) { return pedal & 0x07; }
 int functionOfR (int pedal) { return (pedal >> 3) & 0x07; }
 
@@ -325,6 +326,17 @@ void SubMenuComponent::afterMidiDataComming (int code, void* data, int size)
         mainContent->afterMidiDataComming (code, data, size);
 }
 
+void SubMenuComponent::sendSettingsByte (ParameterUndo::SettingsByte which, juce::uint8 value)
+{
+    if (transmission == nullptr)
+        return;
+
+    if (which == ParameterUndo::SettingsByte::system)
+        transmission->sendSysCtrl (replyHandler(), 1, value);
+    else
+        transmission->sendExPedalCtrl (replyHandler(), 1, value);
+}
+
 void SubMenuComponent::imageRotarySliderValueChanged (KivImageRotarySlider* knob)
 {
     if (knob != pvbSlider.get())
@@ -334,10 +346,23 @@ void SubMenuComponent::imageRotarySliderValueChanged (KivImageRotarySlider* knob
     pvbDBLabel.setText (juce::String::formatted ("%.1fdB", tenths / 10.0), juce::dontSendNotification);
 
     if (ccTable != nullptr && EffectBlocks::isOn (*ccTable, EffectBlocks::Control::boostPvb))
-        sendBoostLevel (tenths);
+    {
+        const auto before = boostLevelOfTable();
+        turns.sent (*knob, before, sendBoostLevel (tenths));
+    }
 }
 
-void SubMenuComponent::sendBoostLevel (int tenths)
+void SubMenuComponent::imageRotarySliderTurnStarted (KivImageRotarySlider* knob)
+{
+    turns.started (*knob);
+}
+
+void SubMenuComponent::imageRotarySliderTurnEnded (KivImageRotarySlider* knob)
+{
+    turns.ended (*knob);
+}
+
+ParameterUndo::ControlValue SubMenuComponent::sendBoostLevel (int tenths)
 {
     using namespace EffectBlocks;
 
@@ -346,7 +371,30 @@ void SubMenuComponent::sendBoostLevel (int tenths)
     // never wears it down.
     const int stored = valueOf (*ccTable, Control::boostLevel);
     const int keep = levelTenthsOfByte (stored) == tenths ? stored : byteOfLevelTenths (tenths);
-    sendControl (*ccTable, Control::boostLevel, wireOfLevelTenths (tenths), keep);
+    const int wire = wireOfLevelTenths (tenths);
+    sendControl (*ccTable, Control::boostLevel, wire, keep);
+    return { Control::boostLevel, wire, keep };
+}
+
+ParameterUndo::ControlValue SubMenuComponent::boostLevelOfTable() const
+{
+    // What the knob sends for the level it shows from the table, keeping the byte.
+    using namespace EffectBlocks;
+    const int stored = valueOf (*ccTable, Control::boostLevel);
+    return { Control::boostLevel, wireOfLevelTenths (levelTenthsOfByte (stored)), stored };
+}
+
+ParameterUndo::ControlValues SubMenuComponent::boostAsInTable() const
+{
+    // What the switch sends to put the boost as the table has it: the level goes with "on".
+    using namespace EffectBlocks;
+    const int enable = valueOf (*ccTable, Control::boostPvb);
+    ParameterUndo::ControlValues values { { Control::boostPvb, enable } };
+
+    if (enable != 0)
+        values.push_back (boostLevelOfTable());
+
+    return values;
 }
 
 void SubMenuComponent::buttonClicked (juce::Button* b)
@@ -361,8 +409,10 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
 
         if (transmission != nullptr)
         {
-            const auto value = (juce::uint8) ((transmission->sysCtrl.load() & ~cfspMask) | (int) i * 0x10);
-            transmission->sendSysCtrl (replyHandler(), 1, value);
+            const auto before = transmission->sysCtrl.load();
+            const auto value = (juce::uint8) ((before & ~cfspMask) | (int) i * 0x10);
+            sendSettingsByte (ParameterUndo::SettingsByte::system, value);
+            ParameterUndo::recordSettingsEdit (mainContent, ParameterUndo::SettingsByte::system, cfspMask, before, value);
         }
         return;
     }
@@ -376,10 +426,14 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
 
         if (ccTable != nullptr)
         {
-            EffectBlocks::sendControl (*ccTable, EffectBlocks::Control::boostPvb, on ? 127 : 0);
+            const auto before = boostAsInTable();
+            ParameterUndo::ControlValues after { { EffectBlocks::Control::boostPvb, on ? 127 : 0 } };
+            EffectBlocks::sendControl (*ccTable, EffectBlocks::Control::boostPvb, after.front().wire);
 
             if (on)
-                sendBoostLevel (juce::roundToInt (pvbSlider->value * 10.0f));
+                after.push_back (sendBoostLevel (juce::roundToInt (pvbSlider->value * 10.0f)));
+
+            ParameterUndo::recordControlEdit (mainContent, before, after);
         }
         return;
     }
@@ -398,7 +452,8 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
         if (transmission == nullptr)
             return;
 
-        int value = transmission->sysCtrl.load();
+        const auto before = transmission->sysCtrl.load();
+        int value = before;
 
         if (b == &reverbButton)
         {
@@ -413,7 +468,9 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
         }
 
         showShimmerChoice();
-        transmission->sendSysCtrl (replyHandler(), 1, (juce::uint8) value);
+        sendSettingsByte (ParameterUndo::SettingsByte::system, (juce::uint8) value);
+        ParameterUndo::recordSettingsEdit (mainContent, ParameterUndo::SettingsByte::system, shimmerMask, before,
+                                           (juce::uint8) value);
         return;
     }
 
@@ -426,7 +483,12 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
             setSelected (other, &other == b);
 
         if (ccTable != nullptr)
-            EffectBlocks::sendControl (*ccTable, EffectBlocks::Control::cabMode, (int) i);
+        {
+            using EffectBlocks::Control::cabMode;
+            const int before = EffectBlocks::valueOf (*ccTable, cabMode);
+            EffectBlocks::sendControl (*ccTable, cabMode, (int) i);
+            ParameterUndo::recordControlEdit (mainContent, { { cabMode, before } }, { { cabMode, (int) i } });
+        }
 
         if (mainContent != nullptr)
             mainContent->updateCabInfo();
@@ -447,19 +509,26 @@ void SubMenuComponent::pedalBoxClicked (bool isT, int row)
     if (transmission == nullptr)
         return;
 
+    using ParameterUndo::SettingsByte;
+    const auto before = transmission->exPedal.load();
+
     // A function belongs to one switch at most: take it from the other one first.
     if (otherColumn[(size_t) row].getToggleState())
     {
-        const auto cleared = (juce::uint8) (transmission->exPedal.load() & ~(0x07 << otherShift));
-        transmission->sendExPedalCtrl (replyHandler(), 1, cleared);
+        const auto cleared = (juce::uint8) (before & ~(0x07 << otherShift));
+        sendSettingsByte (SettingsByte::expressionPedal, cleared);
         otherColumn[(size_t) row].setToggleState (false, juce::dontSendNotification);
     }
 
     const int code = column[(size_t) row].getToggleState() ? row + 1 : 0;
     const auto value = (juce::uint8) ((transmission->exPedal.load() & ~(0x07 << ownShift)) | (code << ownShift));
-    transmission->sendExPedalCtrl (replyHandler(), 1, value);
+    sendSettingsByte (SettingsByte::expressionPedal, value);
 
     updateExpState();
+
+    // Both switches' functions are one step: undoing gives the function back to the
+    // switch it was taken from, in one message.
+    ParameterUndo::recordSettingsEdit (mainContent, SettingsByte::expressionPedal, pedalMask, before, value);
 }
 
 //==============================================================================

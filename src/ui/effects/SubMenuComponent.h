@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/effects/OverlayKeys.h"
+#include "ui/effects/ParameterUndo.h"
 #include "ui/widgets/KivImageRotarySlider.h"
 #include "ui/widgets/KivImageToggleButton.h"
 
@@ -23,6 +24,8 @@ class MainContentComponent;
     The CFSP, shimmer and pedal pages write the unit's two settings bytes (kept by the
     protocol object, so the pages survive closing); boost and cabinet are controls of
     the current sound, sent as control changes and kept in the controller table.
+    Every choice, switch click and turn of the level knob is one step of the main
+    panel's undo history.
 */
 class SubMenuComponent : public juce::Component,
                          public KivImageRotarySlider::Listener,
@@ -59,9 +62,15 @@ public:
     /** Where the unit's answers to this overlay's requests go. */
     void afterMidiDataComming (int code, void* data, int size);
 
+    /** Writes one of the unit's settings bytes as the pages do; the unit's answer
+        reaches the main panel, which shows what the unit then holds. */
+    void sendSettingsByte (ParameterUndo::SettingsByte, juce::uint8 value);
+
     int getPage() const noexcept { return subMenuType; }
 
     void imageRotarySliderValueChanged (KivImageRotarySlider*) override;
+    void imageRotarySliderTurnStarted (KivImageRotarySlider*) override;
+    void imageRotarySliderTurnEnded (KivImageRotarySlider*) override;
     void buttonClicked (juce::Button*) override;
     void mouseDown (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
@@ -101,11 +110,14 @@ private:
     juce::KIV_MIDI_IO::Callback replyHandler();
     void setSelected (juce::TextButton&, bool selected);
     void pedalBoxClicked (bool isT, int row);
-    void sendBoostLevel (int tenths);
+    ParameterUndo::ControlValue sendBoostLevel (int tenths);
+    ParameterUndo::ControlValue boostLevelOfTable() const;
+    ParameterUndo::ControlValues boostAsInTable() const;
     void showShimmerChoice();
     std::vector<juce::Component*> pageControls (int page);
 
     OverlayKeys keys { *this };
+    ParameterUndo::KnobTurns turns { mainContent };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubMenuComponent)
 };

@@ -39,7 +39,7 @@ class ShortcutList : public juce::Component
 public:
     ShortcutList()
     {
-        setSize (520, 34 + rowHeight * (int) std::size (shortcuts));
+        setSize (640, 34 + rowHeight * (int) std::size (shortcuts));
         setTitle ("Keyboard shortcuts");
         setWantsKeyboardFocus (true);
     }

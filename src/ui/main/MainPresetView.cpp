@@ -88,8 +88,8 @@ void MainContentComponent::choosePreset (int number)
     const int index = (number - 1) % 128;
     const auto copy = transmission.getParameterBlock (index);
 
-    if (index != curPreset)
-        undoManager.clearUndoHistory();
+    // Loading a preset, even the one that was up, replaces the edited sound.
+    undoManager.clearUndoHistory();
 
     curPreset = index;
     presetNameLabel.setText (storedName (transmission, index), juce::dontSendNotification);

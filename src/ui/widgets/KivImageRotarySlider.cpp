@@ -1,6 +1,7 @@
 #include "ui/widgets/KivImageRotarySlider.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -56,21 +57,32 @@ void KivImageRotarySlider::setSliderValue (float newValue, bool notify)
         sliderValueChanged (value);
 }
 
-void KivImageRotarySlider::sliderValueChanged (float newValue)
+template <typename Callback>
+void KivImageRotarySlider::callListeners (Callback&& call)
 {
-    value = newValue;
     juce::WeakReference<KivImageRotarySlider> alive (this);
 
     // Re-read the count after every call: a listener may add another.
     for (int i = listeners.size(); --i >= 0;)
     {
-        listeners.getUnchecked (i)->imageRotarySliderValueChanged (this);
+        call (*listeners.getUnchecked (i));
 
         if (alive == nullptr)
             return;
 
         i = juce::jmin (i, listeners.size());
     }
+}
+
+void KivImageRotarySlider::sliderValueChanged (float newValue)
+{
+    value = newValue;
+    juce::WeakReference<KivImageRotarySlider> alive (this);
+
+    callListeners ([this] (Listener& l) { l.imageRotarySliderValueChanged (this); });
+
+    if (alive == nullptr)
+        return;
 
     if (auto* handler = getAccessibilityHandler())
         handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
@@ -89,8 +101,21 @@ void KivImageRotarySlider::mouseDown (const juce::MouseEvent& e)
 
     lastMouseX = lastMouseY = 0;
 
-    if (dragMode == 1)
+    // Listeners hear of the turn before the press moves the knob.
+    juce::WeakReference<KivImageRotarySlider> alive (this);
+    turnedByMouse = true;
+    callListeners ([this] (Listener& l) { l.imageRotarySliderTurnStarted (this); });
+
+    if (alive != nullptr && dragMode == 1)
         rotaryStep (e.position.x, e.position.y, false);
+}
+
+void KivImageRotarySlider::mouseUp (const juce::MouseEvent&)
+{
+    if (! std::exchange (turnedByMouse, false))
+        return;
+
+    callListeners ([this] (Listener& l) { l.imageRotarySliderTurnEnded (this); });
 }
 
 void KivImageRotarySlider::mouseDrag (const juce::MouseEvent& e)

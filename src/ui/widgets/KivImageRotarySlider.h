@@ -17,6 +17,12 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void imageRotarySliderValueChanged (KivImageRotarySlider*) = 0;
+
+        /** A press on the knob begins a turn and its release ends it: every value
+            change in between belongs to that one turn. Arrow keys, the wheel and
+            values set from code change the value without a turn around them. */
+        virtual void imageRotarySliderTurnStarted (KivImageRotarySlider*) {}
+        virtual void imageRotarySliderTurnEnded (KivImageRotarySlider*) {}
     };
 
     KivImageRotarySlider();
@@ -40,6 +46,7 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void paint (juce::Graphics&) override;
@@ -69,7 +76,11 @@ private:
     void rotatePointer (double angle);
     double snap (double v) const;
 
+    template <typename Callback>
+    void callListeners (Callback&&);
+
     juce::Array<Listener*> listeners;
+    bool turnedByMouse = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivImageRotarySlider)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivImageRotarySlider)
