@@ -8,9 +8,10 @@ namespace
 {
 constexpr int groupSize = 7;
 constexpr int groupsPerMessage = 14;
-constexpr int bytesPerMessage = groupSize * groupsPerMessage;     // 98
+constexpr int bytesPerMessage = irBytesPerDataMessage;
+static_assert (bytesPerMessage == groupSize * groupsPerMessage, "a data message is whole groups of seven");
 constexpr int sampleBytes = irSampleCount * (int) sizeof (float); // 2048
-constexpr int payloadOffset = 25;
+constexpr int payloadOffset = irPayloadOffset;
 
 // A zeroed message of the unit's device group with its command and closing F7.
 juce::uint8* startMessage (juce::uint8* m, juce::uint8 command, int size = irUploadMessageSize)
@@ -141,7 +142,7 @@ int checkIRUploadReply (const juce::MidiMessage& incoming, const juce::MidiMessa
     const auto* in = incoming.getRawData();
     const auto* sent = pending.getRawData();
 
-    if (incoming.getRawDataSize() == 13 && pending.getRawDataSize() > 7 && in[11] == 0x66 && in[7] == sent[7])
+    if (incoming.getRawDataSize() == irUploadReplySize && pending.getRawDataSize() > 7 && in[irUploadReplyMarkerOffset] == irUploadReplyMarker && in[7] == sent[7])
         return 0;
 
     return -1;

@@ -13,6 +13,19 @@ constexpr int irDataMessageCount = 21;
 constexpr int irUploadMessageCount = irDataMessageCount + 3;
 constexpr int irVolumeMessageSize = 18;
 
+/** Where an upload message carries the record's name (start and finish messages), its
+    7-bit packed sample bytes (data messages) and the slot (data end). */
+constexpr int irPayloadOffset = 25;
+
+/** Sample bytes one data message carries: its position (bytes 8-10) counts these. */
+constexpr int irBytesPerDataMessage = 98;
+
+/** The unit's answer to every upload message: 13 bytes, the sent message's command
+    and bytes 8-10 again, then this marker. */
+constexpr int irUploadReplySize = 13;
+constexpr int irUploadReplyMarkerOffset = 11;
+constexpr juce::uint8 irUploadReplyMarker = 0x66;
+
 /** Commands of the impulse-response messages. */
 constexpr juce::uint8 irUploadCommand = 0x50;
 constexpr juce::uint8 irDataCommand = 0x58;

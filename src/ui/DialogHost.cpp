@@ -51,12 +51,56 @@ private:
     juce::String shownNote;
 };
 
+// A dialog window that does not block the rest: closing it reports 0 and deletes it.
+class ModelessWindow : public juce::DialogWindow
+{
+public:
+    ModelessWindow (const DialogHost::WindowOptions& options, std::function<void (int)> resultCallback)
+        : juce::DialogWindow (options.title, options.background, options.escapeCloses, true),
+          onResult (std::move (resultCallback))
+    {
+        setUsingNativeTitleBar (options.nativeTitleBar);
+        setResizable (options.resizable, ! options.nativeTitleBar);
+    }
+
+    /** Hides the window now and deletes it on the next turn, never inside its own call. */
+    void finish (int result)
+    {
+        if (finished)
+            return;
+
+        finished = true;
+        setVisible (false);
+
+        if (auto callback = onResult)
+            callback (result);
+
+        juce::Component::SafePointer<juce::Component> self (this);
+        juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
+    }
+
+    void closeButtonPressed() override { finish (0); }
+
+private:
+    std::function<void (int)> onResult;
+    bool finished = false;
+};
+
 class FrameworkDialogHost : public DialogHost
 {
 public:
     juce::Component* launchDialog (std::unique_ptr<juce::Component> content, const WindowOptions& options,
                                    std::function<void (int)> onResult) override
     {
+        if (! options.modal)
+        {
+            auto* window = new ModelessWindow (options, std::move (onResult));
+            window->setContentOwned (content.release(), true);
+            window->centreAroundComponent (nullptr, window->getWidth(), window->getHeight());
+            window->setVisible (true);
+            return window;
+        }
+
         juce::DialogWindow::LaunchOptions launch;
         launch.dialogTitle = options.title;
         launch.dialogBackgroundColour = options.background;
@@ -76,7 +120,9 @@ public:
 
     void closeDialog (juce::Component* dialog, int result) override
     {
-        if (dialog != nullptr)
+        if (auto* modeless = dynamic_cast<ModelessWindow*> (dialog))
+            modeless->finish (result);
+        else if (dialog != nullptr)
             dialog->exitModalState (result);
     }
 

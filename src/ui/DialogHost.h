@@ -22,6 +22,8 @@ public:
         bool resizable = true;
         bool escapeCloses = true;
         bool nativeTitleBar = true;
+        /** A modeless window leaves the main window usable while it is open (a monitor). */
+        bool modal = true;
     };
 
     virtual ~DialogHost() = default;

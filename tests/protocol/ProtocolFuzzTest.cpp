@@ -3,6 +3,9 @@
 // buffer, and what is reported must keep its promised shape.
 #include "ProtocolTestSupport.h"
 
+#include <protocol/IRMessages.h>
+#include <protocol/MessageDescription.h>
+
 using namespace protocol_test;
 
 namespace
@@ -198,4 +201,52 @@ TEST (ProtocolFuzz, NamesFromAnyTextAreSevenBitAndFit)
         const auto stored = PresetData::decodeName (field, 32);
         ASSERT_EQ (stored.length(), juce::jmin (32, text.length()));
     }
+}
+
+TEST (ProtocolFuzz, AnyBytesAreDescribedOnOneLineWithoutReadingPastThem)
+{
+    juce::Random rng (0x6d6f6e);
+    KivMidiTransmission state;
+    MidiStreamDescriber streams[] = { MidiStreamDescriber (&state), MidiStreamDescriber() };
+    int named = 0;
+
+    for (int iteration = 0; iteration < 6000; ++iteration)
+    {
+        auto bytes = randomMessage (rng);
+
+        // Every third one in the shape of an upload message or its acknowledgement.
+        if (iteration % 3 == 0 && bytes.size() > 8)
+        {
+            bytes.resize (rng.nextBool() ? 128 : 13);
+            bytes[6] = 0x70;
+            bytes[7] = rng.nextBool() ? 0x50 : 0x58;
+            bytes.back() = 0xf7;
+        }
+
+        // Described from a heap block of exactly its size, so that a read past the end
+        // is caught by the address sanitizer.
+        juce::HeapBlock<juce::uint8> exact (bytes.size());
+        std::copy (bytes.begin(), bytes.end(), exact.get());
+        const int size = (int) bytes.size();
+
+        for (auto direction : { MidiDirection::toUnit, MidiDirection::fromUnit })
+        {
+            for (auto& describer : streams)
+            {
+                const auto text = describer.describe (exact.get(), size, direction);
+                ASSERT_TRUE (text.isNotEmpty());
+                ASSERT_FALSE (text.containsAnyOf ("\t\r\n")) << text;
+                named += ! text.startsWith ("SysEx,") && text != "unknown";
+            }
+
+            const auto step = irUploadStepOf (exact.get(), size, direction);
+            ASSERT_TRUE (step.step >= 0 && step.step <= irUploadMessageCount);
+        }
+
+        ASSERT_TRUE (describeAwaitedRequest (exact.get(), size).isNotEmpty());
+        ASSERT_TRUE (kindOfMessage (exact.get(), size) == MidiMessageKind::sysEx || bytes[0] != 0xf0);
+    }
+
+    // The generator must reach the catalogue, not only the fallbacks.
+    EXPECT_GT (named, 300);
 }

@@ -9,6 +9,7 @@
 #include "ui/effects/DownBackGroundComponent.h"
 #include "ui/effects/SubMenuComponent.h"
 #include "ui/ir/IR_EditorComponent.h"
+#include "ui/monitor/MidiMonitorComponent.h"
 #include "ui/presets/ProcessDialog.h"
 #include "ui/settings/SettingsDialogs.h"
 #include "ui/widgets/KivImageComponent.h"
@@ -60,6 +61,11 @@ MainContentComponent::MainContentComponent()
     juce::KivMessageManager::addListener (this);
 
     deviceEvents.afterDrain = [this] { refreshAfterControlChanges(); };
+
+    openMonitor = [this] {
+        if (midiIO != nullptr)
+            openMidiMonitor (*midiIO, transmission);
+    };
 
     presetSync = std::make_unique<PresetSync> (transmission, [this] { return makeCallback(); });
     presetSync->onFinished = [this] (const PresetSync::Outcome& outcome) { presetSyncFinished (outcome); };
@@ -290,6 +296,11 @@ void MainContentComponent::createWidgets()
     saveButton.setTooltip ("Store the current sound into a preset");
     addAndMakeVisible (saveButton);
 
+    // Not one of the unit's widgets: the traffic to and from it, for those who want to see.
+    styleTextButton (monitorButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    monitorButton.setTooltip ("MIDI monitor (Ctrl+M)");
+    addAndMakeVisible (monitorButton);
+
     for (auto* b : { &pathButton, &presetExportButton, &presetImportButton, &midiButton, &cfspButton, &pvbButton,
                      &expButton, &saveButton, &globalTapButton })
         b->setToggleState (true, juce::dontSendNotification);
@@ -388,6 +399,7 @@ void MainContentComponent::resized()
     }
     place (expButton, 0.307, 0.1992, 0.0561, 0.0996);
     place (saveButton, 0.0053, 0.1992, 0.0561, 0.0996);
+    place (monitorButton, 0.862, 0.7614, 0.095, 0.0996);
     centre (*frameImage, 0.0939, 0.6307, 0.0649, 0.3236);
     centre (reverbPedal, 0.0939, 0.6307, 0.0561, 0.2988);
 
@@ -451,6 +463,8 @@ void MainContentComponent::buttonClicked (juce::Button* b)
         openPage (SubMenuComponent::expressionPedal);
     else if (b == &saveButton)
         openPresetChooser (true);
+    else if (b == &monitorButton && openMonitor != nullptr)
+        openMonitor();
     else if (b == &presetExportButton)
         openPresetExport();
     else if (b == &presetImportButton)

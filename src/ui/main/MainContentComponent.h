@@ -204,6 +204,7 @@ public:
     juce::TextButton globalTapButton { "Global TAP" };
     juce::TextButton expButton { "EXP" };
     juce::TextButton saveButton { "Save" };
+    juce::TextButton monitorButton { "MIDI monitor" };
     std::unique_ptr<KivImageComponent> frameImage;
     juce::ImageButton reverbPedal;
     std::unique_ptr<BoxParameterEditComponent> paramEditor;

@@ -3,6 +3,8 @@
 #include "MainContentComponent.h"
 #include "MainPanelPictures.h"
 
+#include "protocol/MessageDescription.h"
+
 #include "ui/DialogHost.h"
 #include "ui/effects/BoxParameterEditComponent.h"
 #include "ui/effects/EffectBlocks.h"
@@ -491,55 +493,5 @@ void MainContentComponent::updateStatus()
 
 juce::String MainContentComponent::describeRequest (const juce::MidiMessage& request)
 {
-    const auto* m = request.getRawData();
-    const int size = request.getRawDataSize();
-
-    if (size < 9 || m[0] != 0xf0)
-        return "a reply";
-
-    if (m[KivSysEx::groupOffset] == KivSysEx::groupVersionRequest)
-        return "the firmware version";
-
-    const auto presetText = [&] (int offset) {
-        return size > offset ? PresetData::getPresetNumberText (m[offset] & 0x7f).trimEnd() : juce::String ("?");
-    };
-
-    switch (m[KivSysEx::commandOffset])
-    {
-        case KivSysEx::cmdReadTable:
-            return "the controller table";
-        case KivSysEx::cmdWriteTable:
-            return "writing the controller table";
-        case KivSysEx::cmdReadPreset:
-            return "reading preset " + presetText (8);
-        case KivSysEx::cmdWritePreset:
-            return "writing preset " + presetText (8);
-        case KivSysEx::cmdRenamePreset:
-            return "renaming preset " + presetText (8);
-        case KivSysEx::cmdReadCurrent:
-            return "the current settings";
-        case KivSysEx::cmdStatus:
-            switch (size > 8 ? m[8] : 0)
-            {
-                case KivSysEx::subMode:
-                    return "the unit's mode";
-                case KivSysEx::subShortConnect:
-                    return "the chain's routing";
-                case KivSysEx::subSysCtrl:
-                    return "the global settings";
-                case KivSysEx::subExPedal:
-                    return "the expression pedal settings";
-                case KivSysEx::subSavePreset:
-                    return "storing preset " + presetText (10);
-                default:
-                    return "the unit's status";
-            }
-        case 0x0f:
-            return "the I.R. volumes";
-        case 0x50:
-        case 0x58:
-            return "an impulse response upload";
-        default:
-            return "a reply";
-    }
+    return describeAwaitedRequest (request.getRawData(), request.getRawDataSize());
 }

@@ -85,6 +85,15 @@ void KIV_MIDI_IO::SendThread::run()
 
                 wakeEvent.reset();
 
+                // Told before the message leaves, so that its reply can never be
+                // listed ahead of it.
+                if (io.monitor.load (std::memory_order_relaxed) != nullptr)
+                {
+                    const auto now = Time::getMillisecondCounterHiRes();
+                    io.watchForSilence (*head, now);
+                    io.tellMonitor (Monitor::Event::sent, head->message, now);
+                }
+
                 io.midiOutput->sendMessageNow (head->message);
                 io.trace (head->message);
 
@@ -113,6 +122,13 @@ KIV_MIDI_IO::KIV_MIDI_IO()
 
 KIV_MIDI_IO::~KIV_MIDI_IO()
 {
+    {
+        const ScopedLock ml (monitorLock);
+
+        if (auto* leaving = monitor.exchange (nullptr))
+            leaving->transportClosing();
+    }
+
     listeners.clear();
     stopTimer();
 
@@ -487,6 +503,9 @@ bool KIV_MIDI_IO::sendMessageNow (const MidiMessage& message)
     if (midiOutput == nullptr)
         return false;
 
+    if (monitor.load (std::memory_order_relaxed) != nullptr)
+        tellMonitor (Monitor::Event::sent, message, Time::getMillisecondCounterHiRes());
+
     midiOutput->sendMessageNow (message);
     trace (message);
     return true;
@@ -517,6 +536,55 @@ void KIV_MIDI_IO::trace (const MidiMessage& message)
 }
 
 //==============================================================================
+void KIV_MIDI_IO::setMonitor (Monitor* newMonitor)
+{
+    // Lock order as on the send thread: sendLock, then monitorLock.
+    const SendScope sl (sendLock);
+    const ScopedLock ml (monitorLock);
+    monitor = newMonitor;
+    watched = {};
+}
+
+void KIV_MIDI_IO::removeMonitor (Monitor* monitorToRemove)
+{
+    const SendScope sl (sendLock);
+    const ScopedLock ml (monitorLock);
+
+    if (monitorToRemove != nullptr && monitor.load() == monitorToRemove)
+    {
+        monitor = nullptr;
+        watched = {};
+    }
+}
+
+void KIV_MIDI_IO::tellMonitor (Monitor::Event event, const MidiMessage& message, double timeMs)
+{
+    const ScopedLock ml (monitorLock);
+
+    if (auto* current = monitor.load())
+        current->midiTraffic (event, message.getRawData(), message.getRawDataSize(), timeMs);
+}
+
+void KIV_MIDI_IO::watchForSilence (const SendData& head, double timeMs)
+{
+    if (! head.check && head.plainCheck == nullptr && head.plainFlag == 0)
+        return;
+
+    if (watched.record != &head || watched.removalsThen != removals)
+    {
+        watched = { &head, removals, timeMs, false };
+        return;
+    }
+
+    // Repeated: the first transmission is still unanswered.
+    if (! watched.reported && timeMs - watched.firstSentMs >= unansweredAfterMs)
+    {
+        watched.reported = true;
+        tellMonitor (Monitor::Event::unanswered, head.message, timeMs);
+    }
+}
+
+//==============================================================================
 void KIV_MIDI_IO::addListener (Listener* listener)
 {
     listeners.add (listener);
@@ -529,6 +597,9 @@ void KIV_MIDI_IO::offerToListeners (MidiInput* source, const MidiMessage& messag
 
 void KIV_MIDI_IO::handleIncomingMidiMessage (MidiInput* source, const MidiMessage& message)
 {
+    if (monitor.load (std::memory_order_relaxed) != nullptr)
+        tellMonitor (Monitor::Event::received, message, Time::getMillisecondCounterHiRes());
+
     const IncomingScope il (incomingLock);
     const SendScope sl (sendLock);
 

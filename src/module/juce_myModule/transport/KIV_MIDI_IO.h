@@ -53,6 +53,39 @@ public:
         virtual void cancleAllOutputMessage() {}
     };
 
+    /**
+        Told of every message that passes the transport, for a traffic monitor: each
+        message sent (from the queue and by sendMessageNow, just before it goes on the
+        wire), each message received (before any reply check or listener sees it) and
+        each queued request that has waited unansweredAfterMs for its reply (once per
+        request, when it is repeated).
+
+        Called on the send thread, the MIDI input thread or whichever thread calls
+        sendMessageNow, often with transport locks held: copy the bytes and return.
+        Never format, wait for another thread or call back into the transport there.
+    */
+    class Monitor
+    {
+    public:
+        enum class Event
+        {
+            sent,
+            received,
+            unanswered
+        };
+
+        virtual ~Monitor() = default;
+
+        /** `timeMs` is Time::getMillisecondCounterHiRes() when it happened. */
+        virtual void midiTraffic (Event event, const uint8* data, int size, double timeMs) = 0;
+
+        /** The transport is being destroyed and will not call this monitor again. */
+        virtual void transportClosing() {}
+    };
+
+    /** How long a request may wait for its reply before a monitor hears of it. */
+    static constexpr double unansweredAfterMs = 3000.0;
+
     struct MidiDeviceInfo
     {
         StringArray deviceNames;
@@ -130,6 +163,17 @@ public:
     void callCancelOnListeners();
     int getNumListeners() const { return listeners.size(); }
 
+    // Traffic monitor -------------------------------------------------------------------
+    /** Installs `newMonitor` in place of any other (null: none). Once this returns, the
+        previous monitor is not being called and never will be again, so it may be
+        deleted. While no monitor is installed, passing traffic costs one atomic load. */
+    void setMonitor (Monitor* newMonitor);
+
+    /** Removes `monitorToRemove` if it is the one installed, as setMonitor (nullptr) would. */
+    void removeMonitor (Monitor* monitorToRemove);
+
+    bool hasMonitor() const noexcept { return monitor.load() != nullptr; }
+
     // Framework callbacks ---------------------------------------------------------------
     void handleAsyncUpdate() override;
     void handleIncomingMidiMessage (MidiInput* source, const MidiMessage& message) override;
@@ -156,6 +200,10 @@ private:
 
     void offerToListeners (MidiInput* source, const MidiMessage& message);
     void trace (const MidiMessage& message);
+
+    // Both only when a monitor may be installed: the callers test `monitor` first.
+    void tellMonitor (Monitor::Event event, const MidiMessage& message, double timeMs);
+    void watchForSilence (const SendData& head, double timeMs); // caller holds sendLock
     void retireInput();
     void releaseRetiredInputs();
 
@@ -165,6 +213,21 @@ private:
     std::shared_ptr<MidiPortBackend> backend;
 
     std::atomic<uint64> sendThreadTurns { 0 };
+
+    // Read without a lock on every message; called only under monitorLock, which
+    // setMonitor takes too, so a monitor that was removed is never in a call.
+    std::atomic<Monitor*> monitor { nullptr };
+    CriticalSection monitorLock;
+
+    // The request at the head when it was first sent while a monitor looked on; the
+    // removal count tells a new head apart from an old one at the same address.
+    struct WatchedRequest
+    {
+        const SendData* record = nullptr;
+        uint64 removalsThen = 0;
+        double firstSentMs = 0.0;
+        bool reported = false;
+    } watched;
 
     // Readable from any thread that queues a message.
     std::atomic<bool> inputOpen { false }, outputOpen { false };

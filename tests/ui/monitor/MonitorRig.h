@@ -1,0 +1,49 @@
+// The editor's transport and protocol object connected to the simulated unit, as the
+// monitor's tests and its benchmark need them: no main panel, nothing but the traffic.
+// Only the program's own headers here, so that the benchmark can share it.
+#pragma once
+
+#include <protocol/KivMidiTransmission.h>
+#include <sim/SimulatedUnit.h>
+
+#include <memory>
+
+namespace testutil
+{
+struct MonitorRig
+{
+    MonitorRig()
+    {
+        juce::MidiPortLayer::setBackend (backend);
+        unit = std::make_unique<SimulatedUnit> (backend);
+        io = std::make_unique<juce::KIV_MIDI_IO>();
+        transmission.io = io.get();
+        io->addAutoConnectName ("Ostravel", &transmission);
+        io->scanPorts();
+    }
+
+    ~MonitorRig()
+    {
+        io.reset();
+        transmission.io = nullptr;
+        unit.reset();
+        juce::MidiPortLayer::setBackend (nullptr);
+        juce::KivMessageManager::deleteInstance();
+    }
+
+    bool isConnected() const { return io->isInputOpen() && io->isOutputOpen(); }
+
+    /** Nothing queued and the unit has answered all it was sent. */
+    bool idle() const { return io->getNumQueuedMessages() == 0 && unit->waitUntilIdle (0); }
+
+    void queueHandshake()
+    {
+        transmission.queueConnectionHandshake ([] (int, void*, unsigned long) {});
+    }
+
+    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::unique_ptr<SimulatedUnit> unit;
+    std::unique_ptr<juce::KIV_MIDI_IO> io;
+    KivMidiTransmission transmission;
+};
+} // namespace testutil
