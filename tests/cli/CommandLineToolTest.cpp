@@ -179,6 +179,8 @@ TEST_F (CommandLineToolTest, EachFailureHasItsExitStatusAndNothingFalseIsReporte
         EXPECT_FALSE (r.message.containsChar ('\n')) << "one line";
 
         if (c.exitCode == CommandLineTool::fileRefused)
+        {
             EXPECT_TRUE (unit->getReceivedMessages().empty()) << "a refused file never touches the unit";
+        }
     }
 }
