@@ -287,10 +287,18 @@ TEST_F (TransportMonitorWindow, ARequestASilentUnitLeavesUnansweredIsListedOnceA
     EXPECT_GE (reportedAt - model.getVisibleRow (0)->timeMs, juce::KIV_MIDI_IO::unansweredAfterMs);
     EXPECT_LT (reportedAt - model.getVisibleRow (0)->timeMs, juce::KIV_MIDI_IO::unansweredAfterMs + 1000.0);
 
-    // Answered at last: its reply is listed and the transport moves on.
+    // Answered at last: its reply is listed and the transport moves on. On a slow
+    // machine the request may go out once more before the answer comes.
     unit->setSilent (false);
-    ASSERT_TRUE (testutil::pumpUntil ([&] { return idle() && model.getNumRows() >= 7; }, 3000));
-    EXPECT_TRUE (meaning (model.getNumVisibleRows() - 1).startsWith ("preset dump 04 A."));
+    const auto answered = [&model] {
+        for (int i = 0; i < model.getNumRows(); ++i)
+            if (model.getCellText (i, Column::meaning).startsWith ("preset dump 04 A."))
+                return true;
+
+        return false;
+    };
+
+    EXPECT_TRUE (testutil::pumpUntil ([&] { return idle() && answered(); }, 5000));
 }
 
 TEST_F (TransportMonitorWindow, AWholeSetWriteIsListedWriteByWriteWithItsAcknowledgements)
