@@ -18,13 +18,6 @@ juce::String oneLine (const juce::String& text)
     return text.replace ("\n", " ").trim();
 }
 
-juce::String numbersOf (const std::vector<int>& indices)
-{
-    juce::StringArray s;
-    for (auto i : indices)
-        s.add (PresetData::getPresetNumberText (i).trimEnd());
-    return s.joinIntoString (", ");
-}
 } // namespace
 
 CommandLineTool::CommandLineTool (Output progressOutput)
@@ -283,7 +276,7 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
         case R::verified:
             return { done, "wrote and verified " + juce::String (o.total) + (o.total == 1 ? " preset" : " presets") + backupNote };
         case R::differs:
-            return { notVerified, juce::String ((int) o.differing.size()) + " of " + juce::String (o.total) + " presets came back different: " + numbersOf (o.differing) + backupNote };
+            return { notVerified, juce::String ((int) o.differing.size()) + " of " + juce::String (o.total) + " presets came back different: " + PresetSync::numbersOf (o.differing) + backupNote };
         case R::disconnected:
             return { unitNotAnswering, "the unit was disconnected: " + reached + backupNote };
         case R::stalled:

@@ -9,14 +9,27 @@ namespace
 juce::String listOf (const std::vector<int>& indices, const PresetData& names)
 {
     // Names help while the list is short; a long one stays readable as numbers.
+    if (indices.size() > 10)
+        return PresetSync::numbersOf (indices);
+
     juce::StringArray items;
 
     for (auto i : indices)
-        items.add (indices.size() <= 10 ? names.getPresetName (i).trimEnd() : PresetData::getPresetNumberText (i).trimEnd());
+        items.add (names.getPresetName (i).trimEnd());
 
-    return items.joinIntoString (indices.size() <= 10 ? "\n" : ", ");
+    return items.joinIntoString ("\n");
 }
 } // namespace
+
+juce::String PresetSync::numbersOf (const std::vector<int>& indices)
+{
+    juce::StringArray items;
+
+    for (auto i : indices)
+        items.add (PresetData::getPresetNumberText (i).trimEnd());
+
+    return items.joinIntoString (", ");
+}
 
 juce::String PresetSync::Outcome::describe (const PresetData& names) const
 {
@@ -157,7 +170,7 @@ void PresetSync::acknowledged (int index)
     if (phase != Phase::writing || writes.count (index) == 0)
         return;
 
-    acked[index] = true;
+    acked.insert (index);
     progressed();
 }
 

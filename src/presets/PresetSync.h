@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 /**
@@ -48,6 +49,9 @@ public:
             presets are affected, and where the backup is. */
         juce::String describe (const PresetData& names) const;
     };
+
+    /** "03 C., 03 D.": presets by number only, for lists too long for their names. */
+    static juce::String numbersOf (const std::vector<int>& indices);
 
     enum class Phase
     {
@@ -104,8 +108,9 @@ private:
     Phase phase = Phase::idle;
 
     std::map<int, std::vector<juce::uint8>> writes; // index -> the 90 bytes sent
-    std::map<int, bool> acked, compared;            // compared: true when equal
-    std::vector<PresetFile::Dump> before;           // all 128 as they were
+    std::set<int> acked;
+    std::map<int, bool> compared;         // true when the unit holds what was sent
+    std::vector<PresetFile::Dump> before; // all 128 as they were
     juce::File backupFile;
 
     JUCE_DECLARE_NON_COPYABLE (PresetSync)

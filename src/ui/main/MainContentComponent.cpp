@@ -62,11 +62,6 @@ MainContentComponent::MainContentComponent()
 
     deviceEvents.afterDrain = [this] { refreshAfterControlChanges(); };
 
-    openMonitor = [this] {
-        if (midiIO != nullptr)
-            openMidiMonitor (*midiIO, transmission);
-    };
-
     presetSync = std::make_unique<PresetSync> (transmission, [this] { return makeCallback(); });
     presetSync->onFinished = [this] (const PresetSync::Outcome& outcome) { presetSyncFinished (outcome); };
     presetSync->onProgress = [this] {
@@ -463,7 +458,7 @@ void MainContentComponent::buttonClicked (juce::Button* b)
         openPage (SubMenuComponent::expressionPedal);
     else if (b == &saveButton)
         openPresetChooser (true);
-    else if (b == &monitorButton && openMonitor != nullptr)
+    else if (b == &monitorButton)
         openMonitor();
     else if (b == &presetExportButton)
         openPresetExport();
@@ -474,6 +469,12 @@ void MainContentComponent::buttonClicked (juce::Button* b)
         openPage (SubMenuComponent::reverb);
         subMenu->updateReverb (reverbType);
     }
+}
+
+void MainContentComponent::openMonitor()
+{
+    if (midiIO != nullptr)
+        openMidiMonitor (*midiIO, transmission);
 }
 
 float MainContentComponent::tapTempo (double now)

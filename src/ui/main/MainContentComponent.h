@@ -77,6 +77,9 @@ public:
     /** Opens the preset chooser; with `forSaving`, a choice stores the current sound there. */
     void openPresetChooser (bool forSaving);
 
+    /** The 128 list entries ("01 A. Clean"), as the preset dialogs show them. */
+    juce::StringArray getPresetEntries() const;
+
     // Preset files and writing them into the unit (MainPresetFiles.cpp) ----------------------
     /** "Export preset": choose presets and a folder to write them to. */
     void openPresetExport();
@@ -111,8 +114,8 @@ public:
     bool handleShortcut (const juce::KeyPress& key);
     /** "Keyboard shortcuts": the list of keys, in a dialog (F1). */
     void showShortcuts();
-    /** Opens the MIDI monitor (Ctrl+M); set by whoever provides it. */
-    std::function<void()> openMonitor;
+    /** Opens the MIDI monitor, or brings it to the front (Ctrl+M). */
+    void openMonitor();
 
     void parentHierarchyChanged() override;
     void paintOverChildren (juce::Graphics&) override;

@@ -109,9 +109,6 @@ void MainContentComponent::handleReply (int code, const std::vector<juce::uint8>
 
         case KivMidiTransmission::codePresetWriteDone:
             presetSync->writesDone();
-
-            if (processDialog != nullptr && presetSync->getPhase() == PresetSync::Phase::verifying)
-                processDialog->setVerifying (0, presetSync->getTotal());
             break;
 
         case KivMidiTransmission::codePresetReadBack:

@@ -137,8 +137,7 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
 
         if (letter == 'M')
         {
-            if (openMonitor != nullptr)
-                openMonitor();
+            openMonitor();
             return true;
         }
 

@@ -12,16 +12,6 @@ namespace
 const char* const syncTitle = "Synchronizing to device";
 const char* const importTitle = "Import the Preset data.";
 
-juce::StringArray presetEntries (const PresetData& presets)
-{
-    juce::StringArray entries;
-
-    for (int i = 0; i < PresetData::numPresets; ++i)
-        entries.add (presets.getPresetName (i));
-
-    return entries;
-}
-
 void postInt (const char* name, juce::int32 value)
 {
     juce::KivMessageManager::postNotification (name, &value, (int) sizeof (value));
@@ -36,7 +26,7 @@ void MainContentComponent::openPresetExport()
 
     saveMode = false;
 
-    auto content = std::make_unique<ExportPresetListComponent> (presetEntries (transmission), &transmission);
+    auto content = std::make_unique<ExportPresetListComponent> (getPresetEntries(), &transmission);
     auto* exporter = content.get();
 
     DialogHost::WindowOptions options;
@@ -89,7 +79,7 @@ void MainContentComponent::importPresetFile (const juce::File& file)
 
     saveMode = false;
 
-    auto content = std::make_unique<ReplacePresetComponent> (presetEntries (transmission));
+    auto content = std::make_unique<ReplacePresetComponent> (getPresetEntries());
     auto* replacer = content.get();
 
     DialogHost::WindowOptions options;

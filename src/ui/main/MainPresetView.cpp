@@ -38,11 +38,7 @@ void MainContentComponent::openPresetChooser (bool forSaving)
 
     saveMode = forSaving;
 
-    juce::StringArray entries;
-    for (int i = 0; i < PresetData::numPresets; ++i)
-        entries.add (transmission.getPresetName (i));
-
-    auto list = std::make_unique<PresetListComponent> (entries, curPreset);
+    auto list = std::make_unique<PresetListComponent> (getPresetEntries(), curPreset);
     auto* listComponent = list.get();
 
     DialogHost::WindowOptions options;
@@ -58,6 +54,16 @@ void MainContentComponent::openPresetChooser (bool forSaving)
         if (dialog != nullptr)
             DialogHost::get().closeDialog (dialog.getComponent(), number);
     };
+}
+
+juce::StringArray MainContentComponent::getPresetEntries() const
+{
+    juce::StringArray entries;
+
+    for (int i = 0; i < PresetData::numPresets; ++i)
+        entries.add (transmission.getPresetName (i));
+
+    return entries;
 }
 
 void MainContentComponent::choosePreset (int number, MainContentComponent* panel)

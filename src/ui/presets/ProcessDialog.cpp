@@ -163,7 +163,9 @@ void ProcessDialog::run()
             }
         }
 
-        if (wait (juce::jmax (1, juce::jmin (paceMs, settleMs - shownFor))); threadShouldExit())
+        // Until the completion has been up long enough, then at the display's pace;
+        // progress and the outcome wake it earlier.
+        if (wait (shownFor < settleMs ? juce::jmin (paceMs, settleMs - shownFor) : paceMs); threadShouldExit())
             return;
     }
 }
