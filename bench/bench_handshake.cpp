@@ -5,53 +5,33 @@
 // thread hand-offs per request either way), the difference is the editor's.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <protocol/KivMidiTransmission.h>
 #include <sim/SimulatedUnit.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 
 namespace
 {
-/** A flag one thread raises and another waits for. */
-class Signal
-{
-public:
-    void arm()
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        raised = false;
-    }
+using benchutil::Signal;
 
-    void raise()
-    {
-        {
-            const std::lock_guard<std::mutex> l (lock);
-            raised = true;
-        }
-
-        changed.notify_all();
-    }
-
-    bool wait (int timeoutMs)
-    {
-        std::unique_lock<std::mutex> l (lock);
-        return changed.wait_for (l, std::chrono::milliseconds (timeoutMs), [this] { return raised; });
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool raised = false;
-};
-
-/** The editor's transport and protocol object connected to a simulated unit. */
+/** The editor's transport and protocol object connected to a simulated unit, or,
+    over the system's ports, to whichever unit it finds there as the editor would. */
 struct ConnectedEditor : private juce::KivMessageManagerListener
 {
-    ConnectedEditor()
+    explicit ConnectedEditor (bool overSystemPorts = false)
     {
-        juce::MidiPortLayer::setBackend (backend);
-        unit = std::make_unique<SimulatedUnit> (backend);
+        if (overSystemPorts)
+        {
+            juce::MidiPortLayer::setBackend (juce::MidiPortLayer::createSystemBackend());
+        }
+        else
+        {
+            juce::MidiPortLayer::setBackend (backend);
+            unit = std::make_unique<SimulatedUnit> (backend);
+        }
+
         io = std::make_unique<juce::KIV_MIDI_IO>();
         transmission.io = io.get();
         io->addListener (&transmission);
@@ -71,6 +51,12 @@ struct ConnectedEditor : private juce::KivMessageManagerListener
 
     bool isConnected() const { return io->isInputOpen() && io->isOutputOpen(); }
 
+    void clearUnitLog()
+    {
+        if (unit != nullptr)
+            unit->clearLog();
+    }
+
     // The closing refresh of a handshake is the last thing it does.
     void handleNotification (juce::String name, void*, int) override
     {
@@ -87,22 +73,35 @@ struct ConnectedEditor : private juce::KivMessageManagerListener
     Signal finished;
 };
 
-/** The unit's ports opened directly: one request out, wait for one reply, repeat. */
-class DirectHost : private juce::MidiInputCallback
+/** A bare host on a unit's ports: one request out, wait for one reply, repeat. */
+class BareHost : private juce::MidiInputCallback
 {
 public:
-    DirectHost()
+    explicit BareHost (juce::MidiPortBackend& ports)
     {
-        input = backend->openInput (backend->getInputNames().indexOf ("Ostravel"), this);
-        output = backend->openOutput (backend->getOutputNames().indexOf ("Ostravel"));
-        input->start();
+        const auto outputs = ports.getOutputPorts(), inputs = ports.getInputPorts();
+        const auto out = juce::UnitPortMatch::choose ("Ostravel", outputs, inputs);
+        const auto in = out < 0 ? -1 : juce::UnitPortMatch::choose ("Ostravel", inputs, outputs, outputs[(size_t) out].device);
+
+        if (in < 0)
+            return;
+
+        input = ports.openInput (in, this);
+        output = ports.openOutput (out);
+
+        if (input != nullptr)
+            input->start();
     }
 
-    ~DirectHost() override
+    ~BareHost() override
     {
-        input->stop();
+        if (input != nullptr)
+            input->stop();
+
         input.reset();
     }
+
+    bool isOpen() const { return input != nullptr && output != nullptr; }
 
     bool exchange (const juce::MidiMessage& request)
     {
@@ -111,15 +110,22 @@ public:
         return replied.wait (2000);
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
-    SimulatedUnit unit { backend };
-
 private:
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override { replied.raise(); }
 
     std::unique_ptr<juce::MidiPortInput> input;
     std::unique_ptr<juce::MidiPortOutput> output;
     Signal replied;
+};
+
+/** The simulated unit's ports opened directly. */
+struct DirectHost
+{
+    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    SimulatedUnit unit { backend };
+    BareHost bare { *backend };
+
+    bool exchange (const juce::MidiMessage& request) { return bare.exchange (request); }
 };
 
 std::vector<juce::MidiMessage> handshakeRequests()
@@ -146,10 +152,8 @@ void configure (benchmark::internal::Benchmark* b)
     b->UseRealTime()->Unit (benchmark::kMillisecond)->Iterations (30)->Repetitions (9)->ReportAggregatesOnly (true);
 }
 
-void handshakeAgainstUnit (benchmark::State& state)
+void runHandshakes (benchmark::State& state, ConnectedEditor& editor, int timeoutMs)
 {
-    ConnectedEditor editor;
-
     if (! editor.isConnected())
         return state.SkipWithError ("the unit's ports did not open");
 
@@ -158,15 +162,21 @@ void handshakeAgainstUnit (benchmark::State& state)
         editor.finished.arm();
         editor.transmission.queueConnectionHandshake ([] (int, void*, unsigned long) {});
 
-        if (! editor.finished.wait (5000))
+        if (! editor.finished.wait (timeoutMs))
             return state.SkipWithError ("the handshake did not finish");
 
         state.PauseTiming();
-        editor.unit->clearLog();
+        editor.clearUnitLog();
         state.ResumeTiming();
     }
 
     state.SetItemsProcessed (state.iterations() * KivMidiTransmission::handshakeLength);
+}
+
+void handshakeAgainstUnit (benchmark::State& state)
+{
+    ConnectedEditor editor;
+    runHandshakes (state, editor, 5000);
 }
 
 void batchWriteAgainstUnit (benchmark::State& state)
@@ -194,7 +204,7 @@ void batchWriteAgainstUnit (benchmark::State& state)
             return state.SkipWithError ("the batch did not finish");
 
         state.PauseTiming();
-        editor.unit->clearLog();
+        editor.clearUnitLog();
         state.ResumeTiming();
     }
 
@@ -202,11 +212,9 @@ void batchWriteAgainstUnit (benchmark::State& state)
 }
 
 // The same 135 round trips without the editor: the unit's and the cable's share.
-void handshakeRoundTripsWithoutEditor (benchmark::State& state)
+template <typename Host>
+void runRoundTrips (benchmark::State& state, Host& host, const std::vector<juce::MidiMessage>& requests, const std::function<void()>& afterEach)
 {
-    DirectHost host;
-    const auto requests = handshakeRequests();
-
     for (auto _ : state)
     {
         for (auto& r : requests)
@@ -214,11 +222,38 @@ void handshakeRoundTripsWithoutEditor (benchmark::State& state)
                 return state.SkipWithError ("the unit did not answer");
 
         state.PauseTiming();
-        host.unit.clearLog();
+        afterEach();
         state.ResumeTiming();
     }
 
     state.SetItemsProcessed (state.iterations() * (int64_t) requests.size());
+}
+
+void handshakeRoundTripsWithoutEditor (benchmark::State& state)
+{
+    DirectHost host;
+    runRoundTrips (state, host, handshakeRequests(), [&host] { host.unit.clearLog(); });
+}
+
+// The read-out over the system's MIDI ports, from a unit plugged in over USB (the
+// system test VM has one: scripts/run-vm-tests.sh). Run with --benchmark_filter=OverUsb;
+// without a unit they are skipped. The bare twin makes the same round trips on the
+// same ports with the framework's MIDI classes alone.
+void handshakeOverUsb (benchmark::State& state)
+{
+    ConnectedEditor editor (true);
+    runHandshakes (state, editor, 60000);
+}
+
+void handshakeOverUsbWithoutEditor (benchmark::State& state)
+{
+    const auto ports = juce::MidiPortLayer::createSystemBackend();
+    BareHost host (*ports);
+
+    if (! host.isOpen())
+        return state.SkipWithError ("the unit's ports did not open");
+
+    runRoundTrips (state, host, handshakeRequests(), [] {});
 }
 
 // The same 128 writes without the editor.
@@ -234,18 +269,12 @@ void batchWriteRoundTripsWithoutEditor (benchmark::State& state)
         requests.emplace_back (dump.data(), (int) dump.size());
     }
 
-    for (auto _ : state)
-    {
-        for (auto& r : requests)
-            if (! host.exchange (r))
-                return state.SkipWithError ("the unit did not answer");
+    runRoundTrips (state, host, requests, [&host] { host.unit.clearLog(); });
+}
 
-        state.PauseTiming();
-        host.unit.clearLog();
-        state.ResumeTiming();
-    }
-
-    state.SetItemsProcessed (state.iterations() * (int64_t) requests.size());
+void configureUsb (benchmark::internal::Benchmark* b)
+{
+    b->UseRealTime()->Unit (benchmark::kMillisecond)->Iterations (4)->Repetitions (7)->ReportAggregatesOnly (true);
 }
 } // namespace
 
@@ -253,3 +282,5 @@ BENCHMARK (handshakeAgainstUnit)->Apply (configure);
 BENCHMARK (batchWriteAgainstUnit)->Apply (configure);
 BENCHMARK (handshakeRoundTripsWithoutEditor)->Apply (configure);
 BENCHMARK (batchWriteRoundTripsWithoutEditor)->Apply (configure);
+BENCHMARK (handshakeOverUsb)->Apply (configureUsb);
+BENCHMARK (handshakeOverUsbWithoutEditor)->Apply (configureUsb);

@@ -160,8 +160,10 @@ void SimulatedUnit::plug()
     if (inputPort != 0)
         return;
 
-    outputPort = backend->publishOutput (portName, this);
-    inputPort = backend->publishInput (portName);
+    // Both ports name this unit as their device, as a system names a USB device's.
+    const auto device = "sim:" + juce::String::toHexString ((juce::pointer_sized_int) this);
+    outputPort = backend->publishOutput (portName, this, device);
+    inputPort = backend->publishInput (portName, device);
 }
 
 void SimulatedUnit::unplug()
@@ -732,6 +734,22 @@ void SimulatedUnit::changeShortConnect (juce::uint8 state)
     }
 
     sendToEditor (m);
+}
+
+void SimulatedUnit::renamePreset (int index, const juce::String& name)
+{
+    if (! juce::isPositiveAndBelow (index, (int) presets.size()))
+        return;
+
+    // The name block is 32 bytes of 7-bit text, padded with zeros.
+    std::array<juce::uint8, 32> block {};
+    auto text = name.toRawUTF8();
+
+    for (size_t i = 0; i < block.size() && text[i] != 0; ++i)
+        block[i] = (juce::uint8) (text[i] & 0x7F);
+
+    const std::lock_guard<std::mutex> l (stateLock);
+    std::copy (block.begin(), block.end(), presets[(size_t) index].begin() + 9);
 }
 
 //==============================================================================

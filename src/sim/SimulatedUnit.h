@@ -72,6 +72,7 @@ public:
     bool isPlugged() const;
     int getInputPortId() const;  // the port the editor reads from; 0 while unplugged
     int getOutputPortId() const; // the port the editor writes to; 0 while unplugged
+    const juce::String& getPortName() const noexcept { return portName; }
 
     // Acting as a player -------------------------------------------------------------
     /** Steps to preset `index` (preset mode) and sends the program change. */
@@ -87,6 +88,9 @@ public:
     void enterPresetMode (int index);
     /** Sets the short-connect state and reports it with a status message (sub 02). */
     void changeShortConnect (juce::uint8 state);
+    /** Renames stored preset `index` as a player would on the unit's own screen
+        (at most 32 characters are kept); the unit tells the editor nothing. */
+    void renamePreset (int index, const juce::String& name);
 
     // Failing on purpose -------------------------------------------------------------
     /** While silent, requests are logged but neither acted on nor answered. */

@@ -197,22 +197,68 @@ TEST_F (TransportTest, ConnectsOutputThenInputAtFirstScanAndDisconnectsWhenUnplu
     EXPECT_EQ (notifications.get().size(), 4u);
 }
 
-TEST_F (TransportTest, OpensOnlyPortsWhoseWholeNameMatchesExactly)
+TEST_F (TransportTest, OpensTheUnitsPortUnderTheNameTheSystemGivesItAndNoLookAlike)
 {
-    FakeMidiDevice lower (backend, "ostravel"), longer (backend, "Ostravel 2"), other (backend, "Ostravel-X");
-    RecordingListener protocol ("protocol");
+    FakeMidiDevice lower (backend, "ostravel MIDI 1"), inside (backend, "Not Ostravel"), glued (backend, "OstravelX"),
+        through (backend, "Midi Through Port-0"), other (backend, "Other Synth MIDI 1");
+    RecordingListener protocol ("protocol"), observer ("observer");
     createTransport (&protocol);
+    io->addListener (&observer);
     io->scanPorts();
 
     EXPECT_FALSE (io->isInputOpen());
     EXPECT_FALSE (io->isOutputOpen());
 
-    // Plugged in later, the right name opens at the next scan whose count differs.
-    FakeMidiDevice unit (backend, "Ostravel");
+    // Plugged in later, the unit's port as Linux names it opens at the next scan whose
+    // count differs; listeners hear the registered name, not the port's.
+    FakeMidiDevice unit (backend, "Ostravel MIDI 1");
     io->scanPorts();
     EXPECT_TRUE (io->isInputOpen());
-    EXPECT_EQ (io->getOutputInfo().name, "Ostravel");
-    EXPECT_EQ (io->getOutputInfo().index, 3);
+    EXPECT_EQ (io->getOutputInfo().name, "Ostravel MIDI 1");
+    EXPECT_EQ (io->getOutputInfo().index, 5);
+    EXPECT_TRUE (backend->isInputOpen (unit.getInputId()));
+    EXPECT_EQ (observer.entries(), (std::vector<String> { "observer open out Ostravel", "observer open in Ostravel" }));
+
+    unit.unplug();
+    io->scanPorts();
+    EXPECT_FALSE (io->isInputOpen());
+    EXPECT_FALSE (io->isOutputOpen());
+    ASSERT_EQ (observer.numEntries(), 4);
+    EXPECT_EQ (observer.entries()[3], "observer close in Ostravel");
+}
+
+TEST_F (TransportTest, TwoUnitsOfOneNameGiveOnePairAndUnpluggingThatOneIsNoticed)
+{
+    // Two units as ALSA lists them: the same port name, one client each, and the
+    // inputs listed in the other order than the outputs.
+    struct Silent : VirtualMidiBackend::Device
+    {
+        void messageFromHost (int, const MidiMessage&) override {}
+    } silent;
+
+    const int outA = backend->publishOutput ("Ostravel MIDI 1", &silent, "alsa:20");
+    const int outB = backend->publishOutput ("Ostravel MIDI 1", &silent, "alsa:24");
+    const int inB = backend->publishInput ("Ostravel MIDI 1", "alsa:24");
+    const int inA = backend->publishInput ("Ostravel MIDI 1", "alsa:20");
+
+    RecordingListener protocol ("protocol");
+    createTransport (&protocol);
+    io->scanPorts();
+
+    EXPECT_TRUE (backend->isOutputOpen (outA));
+    EXPECT_TRUE (backend->isInputOpen (inA));
+    EXPECT_FALSE (backend->isInputOpen (inB));
+    EXPECT_EQ (io->getInputInfo().device, "alsa:20");
+
+    // The open unit goes; the other's ports keep the same name, yet the loss is seen.
+    backend->withdraw (outA);
+    backend->withdraw (inA);
+    io->scanPorts();
+    EXPECT_FALSE (io->isOutputOpen());
+    EXPECT_FALSE (io->isInputOpen());
+
+    backend->withdraw (outB);
+    backend->withdraw (inB);
 }
 
 TEST_F (TransportTest, TwoRegisteredNamesThatBothMatchAreOpenedInTurnAndTheLastStays)

@@ -36,11 +36,13 @@ public:
 
     void plug()
     {
+        const auto device = "fake:" + juce::String::toHexString ((juce::pointer_sized_int) this);
+
         if (inputId == 0)
-            inputId = backend->publishInput (portName);
+            inputId = backend->publishInput (portName, device);
 
         if (outputId == 0)
-            outputId = backend->publishOutput (portName, this);
+            outputId = backend->publishOutput (portName, this, device);
     }
 
     void unplug()

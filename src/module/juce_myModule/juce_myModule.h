@@ -10,5 +10,6 @@
 #include "utilities/ListenerManager.h"
 #include "transport/MidiPortLayer.h"
 #include "transport/VirtualMidiBackend.h"
+#include "transport/UnitPortMatch.h"
 #include "transport/KIV_MIDI_IO.h"
 #include "lookandfeel/CustomLookAndFeel_V1.h"

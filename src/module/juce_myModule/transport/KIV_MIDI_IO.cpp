@@ -1,8 +1,11 @@
 #include "KIV_MIDI_IO.h"
 
 #include "../notifications/KivMessageManager.h"
+#include "UnitPortMatch.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace juce
 {
@@ -28,6 +31,36 @@ namespace
         ~SendScope() { --sendDepth; }
         const ScopedLock sl;
     };
+
+    StringArray namesOf (const std::vector<MidiPortBackend::Port>& ports)
+    {
+        StringArray names;
+
+        for (auto& p : ports)
+            names.add (p.name);
+
+        return names;
+    }
+
+    std::string traceText (const uint8* data, int size)
+    {
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string text;
+        text.reserve ((size_t) jmax (0, size) * 3 + (size_t) jmax (0, size) / 16 + 1);
+
+        for (int i = 0; i < size; ++i)
+        {
+            text += digits[data[i] >> 4];
+            text += digits[data[i] & 0x0f];
+            text += ' ';
+
+            if ((i + 1) % 16 == 0)
+                text += '\n';
+        }
+
+        text += '\n';
+        return text;
+    }
 
     CriticalSection& traceLock()
     {
@@ -239,7 +272,8 @@ void KIV_MIDI_IO::handleAsyncUpdate()
 
 void KIV_MIDI_IO::setMidiInput (int index, Listener* listener)
 {
-    const auto names = backend->getInputNames();
+    const auto ports = backend->getInputPorts();
+    const auto names = namesOf (ports);
     std::unique_ptr<MidiPortInput> opened;
 
     if (isPositiveAndBelow (index, names.size()) && names[index].isNotEmpty())
@@ -260,7 +294,7 @@ void KIV_MIDI_IO::setMidiInput (int index, Listener* listener)
             if (listener != nullptr)
                 listeners.add (listener);
 
-            inputInfo = { names, index, names[index], true };
+            inputInfo = { names, index, names[index], true, ports[(size_t) index].device };
             inputOpen = true;
         }
         else
@@ -277,7 +311,8 @@ void KIV_MIDI_IO::setMidiInput (int index, Listener* listener)
 
 void KIV_MIDI_IO::setMidiOutput (int index)
 {
-    const auto names = backend->getOutputNames();
+    const auto ports = backend->getOutputPorts();
+    const auto names = namesOf (ports);
     std::unique_ptr<MidiPortOutput> opened;
 
     if (isPositiveAndBelow (index, names.size()) && names[index].isNotEmpty())
@@ -295,14 +330,15 @@ void KIV_MIDI_IO::setMidiOutput (int index)
     const IncomingScope il (incomingLock);
 
     if (outputOpen)
-        outputInfo = { names, index, names[index], true };
+        outputInfo = { names, index, names[index], true, ports[(size_t) index].device };
     else
         outputInfo = {};
 }
 
 void KIV_MIDI_IO::checkDeivceIfChanged (bool isInput)
 {
-    const auto names = isInput ? backend->getInputNames() : backend->getOutputNames();
+    const auto ports = isInput ? backend->getInputPorts() : backend->getOutputPorts();
+    const auto names = namesOf (ports);
 
     {
         const IncomingScope il (incomingLock);
@@ -314,11 +350,17 @@ void KIV_MIDI_IO::checkDeivceIfChanged (bool isInput)
     }
 
     const auto wasOpen = isInput ? isInputOpen() : isOutputOpen();
-    const auto openName = isInput ? getInputInfo().name : getOutputInfo().name;
+    const auto openInfo = isInput ? getInputInfo() : getOutputInfo();
 
     if (wasOpen)
     {
-        if (! names.contains (openName))
+        // Two units may list ports of one name: the port is still there only if its
+        // device is.
+        const auto stillListed = std::any_of (ports.begin(), ports.end(), [&] (const MidiPortBackend::Port& p) {
+            return p.name == openInfo.name && p.device == openInfo.device;
+        });
+
+        if (! stillListed)
         {
             if (isInput)
             {
@@ -334,30 +376,26 @@ void KIV_MIDI_IO::checkDeivceIfChanged (bool isInput)
             }
         }
     }
-    else if (isInput)
+    else if (! isInput || (! autoConnectInfo.inputNames.isEmpty() && autoConnectInfo.listener != nullptr))
     {
-        if (! autoConnectInfo.inputNames.isEmpty() && autoConnectInfo.listener != nullptr)
+        const auto otherPorts = isInput ? backend->getOutputPorts() : backend->getInputPorts();
+        const auto otherInfo = isInput ? getOutputInfo() : getInputInfo();
+        const auto pairedDevice = otherInfo.isOpen ? otherInfo.device : String();
+
+        for (auto& wanted : isInput ? autoConnectInfo.inputNames : autoConnectInfo.outputNames)
         {
-            for (auto& wanted : autoConnectInfo.inputNames)
+            const auto i = UnitPortMatch::choose (wanted, ports, otherPorts, pairedDevice);
+
+            if (i < 0)
+                continue;
+
+            if (isInput)
             {
-                const auto i = names.indexOf (wanted);
-
-                if (i >= 0)
-                {
-                    const IncomingScope il (incomingLock);
-                    setMidiInput (i, autoConnectInfo.listener);
-                    sentDeviceChangeEvent (true, true);
-                }
+                const IncomingScope il (incomingLock);
+                setMidiInput (i, autoConnectInfo.listener);
+                sentDeviceChangeEvent (true, true);
             }
-        }
-    }
-    else
-    {
-        for (auto& wanted : autoConnectInfo.outputNames)
-        {
-            const auto i = names.indexOf (wanted);
-
-            if (i >= 0)
+            else
             {
                 setMidiOutput (i);
                 sentDeviceChangeEvent (true, false);
@@ -513,25 +551,17 @@ bool KIV_MIDI_IO::sendMessageNow (const MidiMessage& message)
 
 String KIV_MIDI_IO::formatTrace (const uint8* data, int size)
 {
-    String text;
-    text.preallocateBytes ((size_t) size * 3 + (size_t) size / 16 + 2);
-
-    for (int i = 0; i < size; ++i)
-    {
-        text << String::toHexString (data[i]).paddedLeft ('0', 2) << ' ';
-
-        if ((i + 1) % 16 == 0)
-            text << '\n';
-    }
-
-    return text << '\n';
+    const auto text = traceText (data, size);
+    return String (text.data(), text.size());
 }
 
 void KIV_MIDI_IO::trace (const MidiMessage& message)
 {
-    const auto text = formatTrace (message.getRawData(), message.getRawDataSize());
+    // Runs on the send thread for every message, between a request and its reply:
+    // plain characters, no string objects.
+    const auto text = traceText (message.getRawData(), message.getRawDataSize());
     const ScopedLock sl (traceLock());
-    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
+    std::fwrite (text.data(), 1, text.size(), stdout);
     std::fflush (stdout);
 }
 

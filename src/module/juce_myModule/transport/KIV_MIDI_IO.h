@@ -92,6 +92,10 @@ public:
         int index = -1;
         String name;
         bool isOpen = false;
+
+        /** The device the open port belongs to, as the port layer tells it (empty when
+            it cannot): two units of one name are told apart by it. */
+        String device;
     };
 
     struct _AutoConnectInfo
@@ -124,6 +128,10 @@ public:
     // Ports and connection -------------------------------------------------------------
     void setMidiInput (int index, Listener* listener);
     void setMidiOutput (int index);
+
+    /** One scan of one direction. A closed direction opens the port that
+        UnitPortMatch picks for each registered name, on the device of the other
+        direction's open port if it has one. */
     void checkDeivceIfChanged (bool isInput);
 
     /** One scan of both directions, output first, as the timer runs it every 1.1 s. */

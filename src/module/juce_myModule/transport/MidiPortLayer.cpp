@@ -43,11 +43,34 @@ namespace
         return names;
     }
 
+    // On ALSA a port's identifier is "client-port": the client is the device, so a
+    // unit's input and output can be told apart from another unit's of the same name.
+    // Elsewhere the identifiers say nothing about devices.
+    template <typename Info>
+    std::vector<MidiPortBackend::Port> portsOf (const Array<Info>& devices)
+    {
+        std::vector<MidiPortBackend::Port> ports;
+
+        for (auto& d : devices)
+        {
+           #if JUCE_LINUX || JUCE_BSD
+            const auto client = d.identifier.upToFirstOccurrenceOf ("-", false, false);
+            ports.push_back ({ d.name, client.containsOnly ("0123456789") && client.isNotEmpty() ? "alsa:" + client : String() });
+           #else
+            ports.push_back ({ d.name, {} });
+           #endif
+        }
+
+        return ports;
+    }
+
     class SystemBackend : public MidiPortBackend
     {
     public:
         StringArray getInputNames() override { return namesOf (MidiInput::getAvailableDevices()); }
         StringArray getOutputNames() override { return namesOf (MidiOutput::getAvailableDevices()); }
+        std::vector<Port> getInputPorts() override { return portsOf (MidiInput::getAvailableDevices()); }
+        std::vector<Port> getOutputPorts() override { return portsOf (MidiOutput::getAvailableDevices()); }
 
         std::unique_ptr<MidiPortInput> openInput (int index, MidiInputCallback* callback) override
         {

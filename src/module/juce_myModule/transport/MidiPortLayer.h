@@ -2,6 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <vector>
+
 namespace juce
 {
 
@@ -33,14 +35,37 @@ public:
 class MidiPortBackend
 {
 public:
+    /** A port as listed, with the device it belongs to: ports of one device share a
+        `device` key (on ALSA the sequencer client); empty where the system does not say. */
+    struct Port
+    {
+        String name;
+        String device;
+    };
+
     virtual ~MidiPortBackend() = default;
 
     virtual StringArray getInputNames() = 0;
     virtual StringArray getOutputNames() = 0;
 
+    /** The same lists with each port's device; in the same order as the names. */
+    virtual std::vector<Port> getInputPorts() { return withoutDevices (getInputNames()); }
+    virtual std::vector<Port> getOutputPorts() { return withoutDevices (getOutputNames()); }
+
     /** Returns null when the port cannot be opened. */
     virtual std::unique_ptr<MidiPortInput> openInput (int index, MidiInputCallback* callback) = 0;
     virtual std::unique_ptr<MidiPortOutput> openOutput (int index) = 0;
+
+protected:
+    static std::vector<Port> withoutDevices (const StringArray& names)
+    {
+        std::vector<Port> ports;
+
+        for (auto& n : names)
+            ports.push_back ({ n, {} });
+
+        return ports;
+    }
 };
 
 /** The process-wide choice of backend; the system's MIDI service unless replaced. */

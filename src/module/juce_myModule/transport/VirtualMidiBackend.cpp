@@ -9,6 +9,7 @@ struct VirtualMidiBackend::PortState
 {
     int id = 0;
     String name;
+    String deviceKey;
     bool isInput = false;
     std::atomic<bool> published { true };
     CriticalSection deviceLock; // held while the device is called, and while it is let go
@@ -180,10 +181,11 @@ private:
 VirtualMidiBackend::VirtualMidiBackend() = default;
 VirtualMidiBackend::~VirtualMidiBackend() = default;
 
-int VirtualMidiBackend::publishInput (const String& name)
+int VirtualMidiBackend::publishInput (const String& name, const String& deviceKey)
 {
     auto port = std::make_shared<PortState>();
     port->name = name;
+    port->deviceKey = deviceKey;
     port->isInput = true;
 
     const ScopedLock sl (lock);
@@ -192,10 +194,11 @@ int VirtualMidiBackend::publishInput (const String& name)
     return port->id;
 }
 
-int VirtualMidiBackend::publishOutput (const String& name, Device* device)
+int VirtualMidiBackend::publishOutput (const String& name, Device* device, const String& deviceKey)
 {
     auto port = std::make_shared<PortState>();
     port->name = name;
+    port->deviceKey = deviceKey;
     port->isInput = false;
     port->device = device;
 
@@ -344,6 +347,26 @@ StringArray VirtualMidiBackend::getOutputNames()
         names.add (p->name);
 
     return names;
+}
+
+std::vector<MidiPortBackend::Port> VirtualMidiBackend::getInputPorts()
+{
+    std::vector<Port> result;
+
+    for (auto& p : published (true))
+        result.push_back ({ p->name, p->deviceKey });
+
+    return result;
+}
+
+std::vector<MidiPortBackend::Port> VirtualMidiBackend::getOutputPorts()
+{
+    std::vector<Port> result;
+
+    for (auto& p : published (false))
+        result.push_back ({ p->name, p->deviceKey });
+
+    return result;
 }
 
 std::unique_ptr<MidiPortInput> VirtualMidiBackend::openInput (int index, MidiInputCallback* callback)

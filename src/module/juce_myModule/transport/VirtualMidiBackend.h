@@ -31,8 +31,10 @@ public:
     VirtualMidiBackend();
     ~VirtualMidiBackend() override;
 
-    int publishInput (const String& name);
-    int publishOutput (const String& name, Device* device);
+    /** `deviceKey` ties a device's input and output together, as a system names the
+        device a port belongs to; empty for a port of no known device. */
+    int publishInput (const String& name, const String& deviceKey = {});
+    int publishOutput (const String& name, Device* device, const String& deviceKey = {});
 
     /** Removes a port from the lists. An open port stays open but goes dead: nothing
         more is delivered through it and what is written to it is lost. Once this
@@ -61,6 +63,8 @@ public:
     // MidiPortBackend
     StringArray getInputNames() override;
     StringArray getOutputNames() override;
+    std::vector<Port> getInputPorts() override;
+    std::vector<Port> getOutputPorts() override;
     std::unique_ptr<MidiPortInput> openInput (int index, MidiInputCallback* callback) override;
     std::unique_ptr<MidiPortOutput> openOutput (int index) override;
 
