@@ -30,7 +30,23 @@ ln -s /proc/self/fd/1 $H/dev/stdout
 ln -s /proc/self/fd/2 $H/dev/stderr
 mount -t devpts devpts $H/dev/pts
 mount -t tmpfs tmpfs $H/dev/shm
+
+# The guest's /tmp is its own; a checkout or build folder that lies in the host's
+# /tmp stays visible through it, read-only like the rest.
+mkdir -p /hosttmp
+mount --bind $H/tmp /hosttmp
 mount -t tmpfs tmpfs $H/tmp
+for p in "$ostravel_out" "$ostravel_build" "$ostravel_kernel" "$ostravel_script"; do
+    case "$p" in
+        /tmp/?*)
+            top=$(echo "$p" | cut -d/ -f3)
+            if [ ! -d "$H/tmp/$top" ]; then
+                mkdir -p "$H/tmp/$top"
+                mount --bind "/hosttmp/$top" "$H/tmp/$top"
+            fi
+            ;;
+    esac
+done
 mount -t tmpfs tmpfs $H/run
 mount -t 9p -o trans=virtio,version=9p2000.L,rw,msize=262144 results "$H$ostravel_out"
 

@@ -59,6 +59,10 @@ TEST (RealPorts, TheMidiPageListsTheKernelsPortsAndOpensTheUnitsByItsName)
             EXPECT_TRUE (items.contains ("Ostravel MIDI 1")) << items.joinIntoString (", ");
             EXPECT_TRUE (items.contains ("Other Synth MIDI 1")) << items.joinIntoString (", ");
             EXPECT_TRUE (items.contains ("Midi Through Port-0")) << items.joinIntoString (", ");
+
+            // The sequencer's own bookkeeping ports are no MIDI devices to pick.
+            EXPECT_FALSE (items.contains ("Timer")) << items.joinIntoString (", ");
+            EXPECT_FALSE (items.contains ("Announce")) << items.joinIntoString (", ");
         }
 
         ASSERT_TRUE (choose (*page.outputBox, "Ostravel MIDI 1"));

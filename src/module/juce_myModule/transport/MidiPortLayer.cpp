@@ -46,35 +46,52 @@ namespace
     // On ALSA a port's identifier is "client-port": the client is the device, so a
     // unit's input and output can be told apart from another unit's of the same name.
     // Elsewhere the identifiers say nothing about devices.
-    template <typename Info>
-    std::vector<MidiPortBackend::Port> portsOf (const Array<Info>& devices)
+    String deviceOf (const MidiDeviceInfo& d)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        const auto client = d.identifier.upToFirstOccurrenceOf ("-", false, false);
+
+        if (client.isNotEmpty() && client.containsOnly ("0123456789"))
+            return "alsa:" + client;
+       #else
+        ignoreUnused (d);
+       #endif
+
+        return {};
+    }
+
+    std::vector<MidiPortBackend::Port> portsOf (const Array<MidiDeviceInfo>& devices)
     {
         std::vector<MidiPortBackend::Port> ports;
 
         for (auto& d : devices)
-        {
-           #if JUCE_LINUX || JUCE_BSD
-            const auto client = d.identifier.upToFirstOccurrenceOf ("-", false, false);
-            ports.push_back ({ d.name, client.containsOnly ("0123456789") && client.isNotEmpty() ? "alsa:" + client : String() });
-           #else
-            ports.push_back ({ d.name, {} });
-           #endif
-        }
+            ports.push_back ({ d.name, deviceOf (d) });
 
         return ports;
     }
 
+    // The ports a user can pick. ALSA's own "System" client (its "Timer" and
+    // "Announce" ports) is the sequencer's bookkeeping, not a MIDI device.
+    Array<MidiDeviceInfo> listed (Array<MidiDeviceInfo> devices)
+    {
+        devices.removeIf ([] (const MidiDeviceInfo& d) { return deviceOf (d) == "alsa:0"; });
+        return devices;
+    }
+
+    Array<MidiDeviceInfo> listedInputs() { return listed (MidiInput::getAvailableDevices()); }
+    Array<MidiDeviceInfo> listedOutputs() { return listed (MidiOutput::getAvailableDevices()); }
+
     class SystemBackend : public MidiPortBackend
     {
     public:
-        StringArray getInputNames() override { return namesOf (MidiInput::getAvailableDevices()); }
-        StringArray getOutputNames() override { return namesOf (MidiOutput::getAvailableDevices()); }
-        std::vector<Port> getInputPorts() override { return portsOf (MidiInput::getAvailableDevices()); }
-        std::vector<Port> getOutputPorts() override { return portsOf (MidiOutput::getAvailableDevices()); }
+        StringArray getInputNames() override { return namesOf (listedInputs()); }
+        StringArray getOutputNames() override { return namesOf (listedOutputs()); }
+        std::vector<Port> getInputPorts() override { return portsOf (listedInputs()); }
+        std::vector<Port> getOutputPorts() override { return portsOf (listedOutputs()); }
 
         std::unique_ptr<MidiPortInput> openInput (int index, MidiInputCallback* callback) override
         {
-            const auto devices = MidiInput::getAvailableDevices();
+            const auto devices = listedInputs();
 
             if (! isPositiveAndBelow (index, devices.size()))
                 return nullptr;
@@ -87,7 +104,7 @@ namespace
 
         std::unique_ptr<MidiPortOutput> openOutput (int index) override
         {
-            const auto devices = MidiOutput::getAvailableDevices();
+            const auto devices = listedOutputs();
 
             if (! isPositiveAndBelow (index, devices.size()))
                 return nullptr;
