@@ -1,5 +1,8 @@
 #include "MidiPortLayer.h"
 
+#include <cstdio>
+#include <mutex>
+
 namespace juce
 {
 
@@ -70,6 +73,26 @@ namespace
         return ports;
     }
 
+    // Without the kernel's sequencer every look at the ports fails inside ALSA, which
+    // complains on standard error each time, every 1.1 s: say it once, plainly, and
+    // leave ALSA alone until the sequencer is there.
+    bool sequencerPresent()
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        if (File ("/dev/snd/seq").exists())
+            return true;
+
+        static std::once_flag told;
+        std::call_once (told, [] {
+            std::fputs ("Ostravel: no MIDI ports can be listed: the ALSA sequencer (/dev/snd/seq) is missing;"
+                        " loading the kernel module snd-seq brings it\n", stderr);
+        });
+        return false;
+       #else
+        return true;
+       #endif
+    }
+
     // The ports a user can pick. ALSA's own "System" client (its "Timer" and
     // "Announce" ports) is the sequencer's bookkeeping, not a MIDI device.
     Array<MidiDeviceInfo> listed (Array<MidiDeviceInfo> devices)
@@ -78,8 +101,8 @@ namespace
         return devices;
     }
 
-    Array<MidiDeviceInfo> listedInputs() { return listed (MidiInput::getAvailableDevices()); }
-    Array<MidiDeviceInfo> listedOutputs() { return listed (MidiOutput::getAvailableDevices()); }
+    Array<MidiDeviceInfo> listedInputs() { return sequencerPresent() ? listed (MidiInput::getAvailableDevices()) : Array<MidiDeviceInfo>(); }
+    Array<MidiDeviceInfo> listedOutputs() { return sequencerPresent() ? listed (MidiOutput::getAvailableDevices()) : Array<MidiDeviceInfo>(); }
 
     class SystemBackend : public MidiPortBackend
     {
