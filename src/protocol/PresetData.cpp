@@ -185,7 +185,7 @@ void applyParameterBlock (const SDevCtrl& block, DynamicMidiCC& table)
     struct Pair
     {
         juce::uint8 SDevCtrl::*field;
-        int controller;
+        int controlId;
         bool scaled;
     };
 
@@ -224,9 +224,11 @@ void applyParameterBlock (const SDevCtrl& block, DynamicMidiCC& table)
         { &SDevCtrl::boostLevel, 103, false },
     };
 
+    // By identity: the user may have moved a control to another number, and its old
+    // number may now belong to another control.
     for (const auto& p : pairs)
     {
-        if (auto* entry = table.findEntryForController (p.controller))
+        if (auto* entry = table.findEntryOfControl (p.controlId))
         {
             const auto raw = block.*(p.field);
             entry->value = (juce::uint8) ((p.scaled ? scalePercentToMidi (raw) : raw) & 0x7f);

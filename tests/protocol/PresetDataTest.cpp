@@ -218,9 +218,13 @@ TEST (PresetData, ParameterBlockFillsLiveValues)
     for (int i = 0; i < table.count; ++i)
         EXPECT_NE (table.entries[i].value, 33) << table.entries[i].name;
 
-    // Values follow the controller number, not the control's identity.
+    // Values follow the control's identity wherever the user moved its number, even
+    // onto a number the block's layout once tied to another byte.
     DynamicMidiCC moved;
     moved.findEntryOfControl (82)->controller = 70; // Delay Level now answers to 70
+    moved.findEntryOfControl (104)->controller = 40;
     applyParameterBlock (block, moved);
-    EXPECT_EQ (moved.findEntryOfControl (82)->value, 33);
+
+    for (auto& e : expected)
+        EXPECT_EQ (moved.findEntryOfControl (e.controlId)->value, e.value) << "control " << e.controlId << " after the move";
 }

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int cabModeController = 71;
+constexpr int cabModeControl = 71;
 constexpr int volumeAnswerCode = 13; // what sendIRVolume_Check hands over with the answer
 constexpr float initialVolume = 6.0f;
 constexpr int maxVolume = 100;
@@ -192,12 +192,14 @@ void IR_EditorComponent::selectSlot (int slot)
         waveform.showIR (*record);
     }
 
-    if (auto* io = juce::KIV_MIDI_IO_Manager::getOrCreate())
-        io->addControllerEvent (cabModeController, slot, 0, true);
+    // The cabinet answers to whatever number the unit's table gives it now.
+    auto* entry = ccTable != nullptr ? ccTable->findEntryOfControl (cabModeControl) : nullptr;
 
-    if (ccTable != nullptr)
-        if (auto* entry = ccTable->findEntryForController (cabModeController))
-            entry->value = (juce::uint8) (slot & 0x7f);
+    if (auto* io = juce::KIV_MIDI_IO_Manager::getOrCreate())
+        io->addControllerEvent (entry != nullptr ? entry->controller : cabModeControl, slot, 0, true);
+
+    if (entry != nullptr)
+        entry->value = (juce::uint8) (slot & 0x7f);
 
     if (auto* panel = mainContent.getComponent())
         panel->updateCabInfo();
@@ -384,7 +386,7 @@ juce::Component* openIREditor (MainContentComponent& panel)
     editor->attachTo (panel);
     editor->requestVolumes();
 
-    const auto* entry = panel.ccTable != nullptr ? panel.ccTable->findEntryForController (cabModeController) : nullptr;
+    const auto* entry = panel.ccTable != nullptr ? panel.ccTable->findEntryOfControl (cabModeControl) : nullptr;
     const int slot = entry != nullptr ? entry->value : 0;
 
     if (slot < irSlotCount)

@@ -316,7 +316,8 @@ void MainContentComponent::dealMidiCC (int payload)
     // per burst, after the queue has been worked off.
     lowerPanelRefreshPending = true;
 
-    if (controller == 104)
+    if (const auto* entry = controller < 128 ? ccTable->findEntryForController (controller) : nullptr;
+        entry != nullptr && entry->controlId == EffectBlocks::Control::boostPvb)
         pvbRefreshPending = true;
 }
 

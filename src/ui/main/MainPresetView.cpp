@@ -22,12 +22,6 @@ juce::String storedName (const PresetData& presets, int index)
     return PresetData::decodeName (dump + PresetData::nameOffset, PresetData::nameSize);
 }
 
-int valueOfController (const DynamicMidiCC& table, int controller)
-{
-    const auto* entry = table.findEntryForController (controller);
-    return entry != nullptr ? entry->value : 0;
-}
-
 } // namespace
 
 //==============================================================================
@@ -188,7 +182,7 @@ void MainContentComponent::setManualMode()
 
 void MainContentComponent::updateCabInfo()
 {
-    const int slot = valueOfController (*ccTable, 71);
+    const int slot = EffectBlocks::valueOf (*ccTable, EffectBlocks::Control::cabMode);
 
     if (const auto* record = irList.getEffectiveIR (slot); record != nullptr && juce::isPositiveAndBelow (slot, irSlotCount))
         cabNameLabel.setText (irFieldText (record->displayName), juce::dontSendNotification);
@@ -199,7 +193,7 @@ void MainContentComponent::updateCabInfo()
 void MainContentComponent::updatePVB()
 {
     subMenu->updateSubMenu();
-    const bool on = valueOfController (*ccTable, 104) != 0;
+    const bool on = EffectBlocks::valueOf (*ccTable, EffectBlocks::Control::boostPvb) != 0;
     pvbButton.setColour (juce::TextButton::textColourOnId, juce::Colour (on ? 0xff50e3c2 : 0xff9b9b9b));
 }
 

@@ -147,8 +147,9 @@ TEST_F (IREditorTest, OpeningSelectsTheTablesCabinetSlotAndShowsTheUnitsVolumes)
     {
         int controller, value, expectedSlot;
     };
-    // When the user moved Cab Mode off controller 71, slot 0 is taken.
-    for (auto c : { Case { 71, 3, 3 }, Case { 72, 6, 0 } })
+    // The cabinet is found by its identity wherever the user moved its number, and the
+    // choice goes out on that number.
+    for (auto c : { Case { 71, 3, 3 }, Case { 72, 6, 6 } })
     {
         auto* entry = panel->ccTable->findEntryOfControl (71);
         ASSERT_NE (entry, nullptr);
@@ -165,7 +166,7 @@ TEST_F (IREditorTest, OpeningSelectsTheTablesCabinetSlotAndShowsTheUnitsVolumes)
         EXPECT_EQ (editor->getHeight(), 250);
         EXPECT_EQ (editor->selectedSlot, c.expectedSlot);
         EXPECT_TRUE (editor->cabButtons[(size_t) c.expectedSlot].getToggleState());
-        EXPECT_EQ (countReceived ({ 0xb0, 71, (juce::uint8) c.expectedSlot }), 1);
+        EXPECT_EQ (countReceived ({ 0xb0, (juce::uint8) c.controller, (juce::uint8) c.expectedSlot }), 1);
         EXPECT_EQ (editor->nameLabel.getText(), irFieldText (irList.getEffectiveIR (c.expectedSlot)->displayName));
         EXPECT_FALSE (editor->nameLabel.isEnabled()) << "a built-in cannot be renamed";
         EXPECT_FALSE (editor->resetButton.isVisible());

@@ -1,5 +1,6 @@
 // The main window's keys against the simulated unit: each does what its mouse path
 // does and sends exactly what that sends, and nothing where the mouse could not act.
+#include "ir/IRData.h"
 #include "sim/SimulatedUnit.h"
 #include "support/TestUtilities.h"
 #include "ui/effects/BoxParameterEditComponent.h"
@@ -8,6 +9,8 @@
 #include "ui/support/ScriptedDialogHost.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -171,4 +174,79 @@ TEST_F (MainKeyboardTest, UndoKeysDriveTheHistoryWhichAPresetSwitchClears)
     press (juce::KeyPress (juce::KeyPress::downKey));
     EXPECT_FALSE (panel->undoManager.canUndo());
     EXPECT_EQ (value, 2);
+}
+
+TEST_F (MainKeyboardTest, ControlsTheUnitsTableMovedShowThePresetsValuesAndStepFromThem)
+{
+    // The unit's own table puts Delay Level on 20 and Chorus Level on 22, not on 82 and 55.
+    const auto table = unit->getControllerTable();
+    const int delayLevelNumber = table[(size_t) SDevCtrlCC::offsetOfControl (EffectBlocks::Control::delayLevel)];
+    ASSERT_NE (delayLevelNumber, EffectBlocks::Control::delayLevel) << "the fixture must move the control";
+
+    SDevCtrl block;
+    const auto current = unit->getCurrentSettings();
+    std::memcpy (&block, current.data(), sizeof (block));
+
+    struct Case
+    {
+        int control;
+        int percent;
+    };
+
+    for (auto c : { Case { EffectBlocks::Control::delayLevel, block.delayLevel }, Case { EffectBlocks::Control::chorusLevel, block.chorusLevel },
+                    Case { EffectBlocks::Control::odDrive, block.odDrive } })
+        EXPECT_EQ (panel->ccTable->findEntryOfControl (c.control)->value, scalePercentToMidi ((juce::uint8) c.percent)) << "control " << c.control;
+
+    EXPECT_EQ (EffectBlocks::valueOf (*panel->ccTable, EffectBlocks::Control::cabMode), block.cabMode);
+
+    // The delay's Level knob shows the preset's level, and a step up moves it by one
+    // from there, on the number the unit listens to.
+    ASSERT_TRUE (press (juce::KeyPress ('1')));
+    auto& editor = *panel->paramEditor;
+    KivImageRotarySlider* levelKnob = nullptr;
+
+    for (auto* k : { editor.knob1.get(), editor.knob2.get(), editor.knob3.get() })
+        if (editor.controlOfKnob (k) == EffectBlocks::Control::delayLevel)
+            levelKnob = k;
+
+    ASSERT_NE (levelKnob, nullptr);
+    ASSERT_GT (block.delayLevel, 1);
+    const int shown = (int) levelKnob->value;
+    EXPECT_NEAR (shown, block.delayLevel, 1);
+
+    const auto sent = sentBy ([&] { levelKnob->keyPressed (juce::KeyPress (juce::KeyPress::upKey)); });
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0], (Bytes { (juce::uint8) (0xb0 | table[0]), (juce::uint8) delayLevelNumber, scalePercentToMidi ((juce::uint8) (shown + 1)) }));
+    EXPECT_NEAR (unit->getCurrentSettings()[3], block.delayLevel, 1) << "the unit's level stays where the preset had it";
+}
+
+TEST_F (MainKeyboardTest, TheBoostAndTheCabinetFollowTheirControlsWhereverTheTablePutsThem)
+{
+    // Move the boost switch and the cabinet to numbers their factory numbers do not
+    // hint at, and give their old numbers to nothing: the panel must follow the controls.
+    auto* boost = panel->ccTable->findEntryOfControl (EffectBlocks::Control::boostPvb);
+    auto* cab = panel->ccTable->findEntryOfControl (EffectBlocks::Control::cabMode);
+    ASSERT_NE (boost, nullptr);
+    ASSERT_NE (cab, nullptr);
+    if (irList.builtInIRs.empty())
+        irList.initAllDefaultIR();
+    boost->controller = 40;
+    cab->controller = 41;
+
+    SDevCtrl block {};
+    block.boostPvb = 1;
+    block.cabMode = 3;
+    panel->setCurSet (block);
+
+    EXPECT_EQ (boost->value, 1);
+    EXPECT_EQ (panel->pvbButton.findColour (juce::TextButton::textColourOnId), juce::Colour (0xff50e3c2));
+    EXPECT_EQ (panel->cabNameLabel.getText(), irFieldText (irList.getEffectiveIR (3)->displayName));
+
+    // The unit switches the boost off on its new number: the button follows.
+    const juce::int32 off = 40 << 8 | 0;
+    panel->handleNotification (juce::KivNotification::dealMidiCC, const_cast<juce::int32*> (&off), sizeof (off));
+    panel->applyPendingDeviceEvents();
+    testutil::pumpFor (20);
+    EXPECT_EQ (boost->value, 0);
+    EXPECT_EQ (panel->pvbButton.findColour (juce::TextButton::textColourOnId), juce::Colour (0xff9b9b9b));
 }
