@@ -113,7 +113,15 @@ void MainContentComponent::handleReply (int code, const std::vector<juce::uint8>
 
         case KivMidiTransmission::codePresetReadBack:
             if (size == PresetData::dumpSize)
-                presetSync->readBack (data[PresetData::indexOffset] & 0x7f, data.data(), size);
+            {
+                const int index = data[PresetData::indexOffset] & 0x7f;
+                presetSync->readBack (index, data.data(), size);
+
+                // A store or a rename read back: the name shown is what the unit holds.
+                if (index == curPreset && presetModeShown && ! presetNameLabel.isBeingEdited())
+                    presetNameLabel.setText (PresetData::decodeName (data.data() + PresetData::nameOffset, PresetData::nameSize),
+                                             juce::dontSendNotification);
+            }
             break;
 
         case KivMidiTransmission::codeShortConnect:

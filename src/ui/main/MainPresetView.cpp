@@ -72,7 +72,14 @@ void MainContentComponent::choosePreset (int number, MainContentComponent* panel
         panel->saveMode = false;
 
         if (number >= 1 && panel->allPresetsRead)
-            panel->transmission.savePresetToUnit (panel->makeCallback(), (number - 1) % 128);
+        {
+            const int index = (number - 1) % 128;
+            panel->transmission.savePresetToUnit (panel->makeCallback(), index);
+
+            // The unit now holds the current sound there, not the copy the editor read:
+            // read it back so that the list, the view, exports and backups hold it too.
+            panel->transmission.readPresetBack (panel->makeCallback(), index);
+        }
 
         return;
     }
@@ -204,6 +211,7 @@ void MainContentComponent::labelTextChanged (juce::Label* label)
 
     const auto text = label->getText().substring (0, PresetData::nameSize);
     transmission.renamePreset (makeCallback(), curPreset, text);
+    transmission.readPresetBack (makeCallback(), curPreset);
 
     // Shows what the unit now holds: characters it cannot store come back as '?'.
     label->setText (storedName (transmission, curPreset), juce::dontSendNotification);
