@@ -18,6 +18,13 @@ juce::String oneLine (const juce::String& text)
     return text.replace ("\n", " ").trim();
 }
 
+/** A sentence written for a dialog, as the tail of "Ostravel: ...". */
+juce::String asReason (const juce::String& sentence)
+{
+    const auto line = oneLine (sentence).trimCharactersAtEnd (".");
+    return line.substring (0, 1).toLowerCase() + line.substring (1);
+}
+
 } // namespace
 
 CommandLineTool::CommandLineTool (Output progressOutput)
@@ -63,7 +70,7 @@ void CommandLineTool::handleReply (int code, const std::vector<juce::uint8>& dat
 
             const int index = data[PresetData::indexOffset] & 0x7f;
 
-            if (sync != nullptr && sync->getPhase() == PresetSync::Phase::verifying)
+            if (sync != nullptr && sync->isBusy())
                 sync->readBack (index, data.data(), (int) data.size());
             else if (! presetRead[(size_t) index])
             {
@@ -228,8 +235,7 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
 
     Result r;
 
-    // The backup needs every preset as the unit holds it now.
-    if (! connect (r) || ! readAllPresets (r))
+    if (! connect (r))
         return r;
 
     std::optional<PresetSync::Outcome> outcome;
@@ -239,23 +245,27 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
 
     int shown = -1;
     sync->onProgress = [this, &shown] {
-        const bool checking = sync->getPhase() == PresetSync::Phase::verifying;
-        const int n = checking ? sync->getReadBack() : sync->getAcknowledged();
-        const int step = (checking ? 1000 : 0) + n / 32;
+        using P = PresetSync::Phase;
+        const auto phase = sync->getPhase();
+        const int n = phase == P::backingUp ? sync->getReadForBackup() : phase == P::verifying ? sync->getReadBack() : sync->getAcknowledged();
+        const int total = phase == P::backingUp ? sync->getToRead() : sync->getTotal();
+        const int step = (int) phase * 1000 + n / 32;
 
-        if (step != shown || n == sync->getTotal())
+        if (step != shown || n == total)
         {
             shown = step;
-            progress (juce::String (checking ? "Checking " : "Writing ") + juce::String (n) + " / " + juce::String (sync->getTotal()));
+            const char* what = phase == P::backingUp ? "Reading presets " : phase == P::verifying ? "Checking " : "Writing ";
+            progress (juce::String (what) + juce::String (n) + " / " + juce::String (total));
         }
     };
 
-    const auto problem = sync->start (contents.presets, backupFolder);
+    // This tool holds no copies of its own: the backup reads every preset from the unit.
+    const auto problem = sync->start (contents.presets, backupFolder, [this] {
+        progress ("The unit's presets were saved first to " + sync->getBackupFile().getFullPathName());
+    }, PresetSync::BackupReads::all);
 
     if (problem.isNotEmpty())
         return { fileNotWritten, oneLine (problem) };
-
-    progress ("The unit's presets were saved first to " + sync->getBackupFile().getFullPathName());
 
     // The sync ends by itself when the unit stops answering; a lost port ends it here.
     while (! outcome.has_value())
@@ -268,7 +278,12 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
 
     using R = PresetSync::Outcome::Result;
     const auto& o = *outcome;
-    const auto backupNote = "; the unit's earlier presets are in " + o.backup.getFullPathName();
+    const auto backupNote = "; the unit's earlier presets, read from it just before writing, are in " + o.backup.getFullPathName();
+
+    // Nothing was written: the reason says why.
+    if (o.problem.isNotEmpty())
+        return { o.result == R::notBackedUp ? fileNotWritten : unitNotAnswering, asReason (o.problem) };
+
     const auto reached = juce::String ((int) o.confirmed.size()) + " of " + juce::String (o.total) + " presets reached it";
 
     switch (o.result)

@@ -38,6 +38,9 @@ juce::String PresetSync::Outcome::describe (const PresetData& names) const
     if (result == R::verified)
         return "Finished!";
 
+    if (problem.isNotEmpty())
+        return problem;
+
     if (result == R::cancelled)
         return "You pressed cancel!";
 
@@ -69,7 +72,7 @@ juce::String PresetSync::Outcome::describe (const PresetData& names) const
     }
 
     if (backup != juce::File())
-        text << "\n\nThe presets as they were before are saved in\n"
+        text << "\n\nThe presets as they were before, read from the unit just before writing, are saved in\n"
              << backup.getFullPathName();
 
     return text;
@@ -99,7 +102,7 @@ std::array<juce::uint8, PresetData::numPresets> PresetSync::getPresenceMap() con
 }
 
 juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, const juce::File& backupFolder,
-                                const std::function<void()>& beforeWrites)
+                                const std::function<void()>& whenWriting, BackupReads reads)
 {
     if (isBusy())
         return "A sync to the unit is still running.";
@@ -109,8 +112,8 @@ juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, 
 
     auto* io = transmission.io;
 
-    // A write queued while a port is closed would be dropped, and the sync would wait
-    // for an answer that cannot come.
+    // A request queued while a port is closed would be dropped, and the sync would
+    // wait for an answer that cannot come.
     if (io == nullptr || ! io->isInputOpen() || ! io->isOutputOpen())
         return "The unit is not connected, so nothing was written.";
 
@@ -118,10 +121,41 @@ juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, 
         if (! juce::isPositiveAndBelow (p.index, PresetData::numPresets) || PresetFile::checkDump (p.dump).isNotEmpty())
             return "A preset cannot be sent to the unit, so nothing was written.";
 
-    const auto backup = PresetBackups::save (transmission, backupFolder);
+    pending = presets;
+    folder = backupFolder;
+    beforeWrites = whenWriting;
+    backupFile = juce::File();
+    writes.clear();
+    acked.clear();
+    compared.clear();
+    toRead.clear();
+    readForBackup.clear();
+
+    for (int i = 0; i < PresetData::numPresets; ++i)
+        if (reads == BackupReads::all)
+            toRead.insert (i);
+
+    for (auto& p : presets)
+        toRead.insert (p.index);
+
+    phase = Phase::backingUp;
+    startTimer (stallTimeout);
+
+    for (auto i : toRead)
+        transmission.readPresetBack (makeCallback(), i);
+
+    return {};
+}
+
+void PresetSync::startWriting()
+{
+    const auto backup = PresetBackups::save (transmission, folder);
 
     if (! backup.ok())
-        return "The unit's presets could not be backed up first, so nothing was written.\n" + backup.problem;
+    {
+        finish (Outcome::Result::notBackedUp, "The unit's presets could not be backed up first, so nothing was written.\n" + backup.problem);
+        return;
+    }
 
     backupFile = backup.file;
     before.clear();
@@ -129,11 +163,7 @@ juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, 
     for (int i = 0; i < PresetData::numPresets; ++i)
         before.push_back (PresetFile::copyDump (transmission, i));
 
-    writes.clear();
-    acked.clear();
-    compared.clear();
-
-    for (auto& p : presets)
+    for (auto& p : pending)
     {
         {
             const juce::ScopedLock sl (transmission.presetLock);
@@ -143,6 +173,7 @@ juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, 
         writes[p.index] = transmission.makeWritePresetMessage (p.index);
     }
 
+    pending.clear();
     phase = Phase::writing;
     startTimer (stallTimeout);
 
@@ -161,8 +192,6 @@ juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, 
 
         transmission.writePresetBatch (makeCallback(), indices);
     }
-
-    return {};
 }
 
 void PresetSync::acknowledged (int index)
@@ -189,6 +218,20 @@ void PresetSync::writesDone()
 
 void PresetSync::readBack (int index, const juce::uint8* dump, int size)
 {
+    // The protocol object has stored the dump already: the backup is made from it.
+    if (phase == Phase::backingUp)
+    {
+        if (toRead.count (index) == 0 || dump == nullptr || size != PresetData::dumpSize || ! readForBackup.insert (index).second)
+            return;
+
+        if (readForBackup.size() < toRead.size())
+            progressed();
+        else
+            startWriting();
+
+        return;
+    }
+
     if (phase != Phase::verifying || writes.count (index) == 0 || compared.count (index) != 0)
         return;
 
@@ -210,21 +253,34 @@ void PresetSync::readBack (int index, const juce::uint8* dump, int size)
     finish (allEqual ? Outcome::Result::verified : Outcome::Result::differs);
 }
 
+namespace
+{
+juce::String whileReading (const char* what)
+{
+    return juce::String (what) + " while its presets were read for the backup, so nothing was written.";
+}
+} // namespace
+
 void PresetSync::connectionLost()
 {
-    if (phase == Phase::writing || phase == Phase::verifying)
+    if (phase == Phase::backingUp)
+        finish (Outcome::Result::disconnected, whileReading ("The unit was disconnected"));
+    else if (phase == Phase::writing || phase == Phase::verifying)
         finish (Outcome::Result::disconnected);
 }
 
 void PresetSync::cancelled()
 {
-    if (phase == Phase::writing || phase == Phase::verifying)
+    if (isBusy())
         finish (Outcome::Result::cancelled);
 }
 
 void PresetSync::timerCallback()
 {
-    finish (Outcome::Result::stalled);
+    if (phase == Phase::backingUp)
+        finish (Outcome::Result::stalled, whileReading ("The unit stopped answering"));
+    else
+        finish (Outcome::Result::stalled);
 }
 
 void PresetSync::progressed()
@@ -235,10 +291,11 @@ void PresetSync::progressed()
         onProgress();
 }
 
-void PresetSync::finish (Outcome::Result result)
+void PresetSync::finish (Outcome::Result result, const juce::String& problem)
 {
     stopTimer();
     phase = Phase::finished;
+    pending.clear();
 
     // Writes still queued must not reach the unit after the user has been told they
     // did not: the queue is emptied (a cancel has done so already).
@@ -250,6 +307,7 @@ void PresetSync::finish (Outcome::Result result)
     o.result = result;
     o.total = (int) writes.size();
     o.backup = backupFile;
+    o.problem = problem;
 
     for (auto& w : writes)
     {

@@ -11,10 +11,12 @@
 #include <vector>
 
 /**
-    Writes presets into the unit so that none can be lost: the unit's presets are
-    backed up to a file first, the writes go out as one batch, and once the unit has
-    acknowledged them each written preset is read back and compared with what was
-    sent. The outcome says truthfully which presets reached the unit.
+    Writes presets into the unit so that none can be lost: the presets about to be
+    overwritten are read from the unit afresh and backed up to a file first (the
+    editor's own copies may be stale for reasons it cannot see), the writes go out as
+    one batch, and once the unit has acknowledged them each written preset is read
+    back and compared with what was sent. The outcome says truthfully which presets
+    reached the unit.
 
     Everything runs on the message thread. The owner routes the replies in: code 2 to
     acknowledged(), code 3 to writesDone(), code 15 to readBack(); it calls
@@ -32,7 +34,8 @@ public:
             differs,      // all answered, but some came back different
             cancelled,    // the user gave up
             disconnected, // a port went away
-            stalled       // the unit stopped answering
+            stalled,      // the unit stopped answering
+            notBackedUp   // the backup could not be written: nothing was sent
         };
 
         Result result = Result::verified;
@@ -42,6 +45,7 @@ public:
         std::vector<int> unconfirmed; // never acknowledged: the unit may not hold them
         std::vector<int> unverified;  // acknowledged, but not read back
         juce::File backup;
+        juce::String problem; // set when nothing was written: why not
 
         bool ok() const { return result == Result::verified; }
 
@@ -56,6 +60,7 @@ public:
     enum class Phase
     {
         idle,
+        backingUp, // reading the unit's presets for the backup
         writing,
         verifying,
         finished
@@ -66,14 +71,23 @@ public:
     PresetSync (KivMidiTransmission& transmission, CallbackMaker makeCallback);
     ~PresetSync() override;
 
-    /** Backs the unit's presets up into `backupFolder`, stores the presets in the
-        protocol object and queues their writes; `beforeWrites` runs just before the
-        first is queued. Returns why nothing was written, or an empty string when the
-        sync is under way. */
-    juce::String start (const std::vector<PresetFile::Preset>& presets, const juce::File& backupFolder,
-                        const std::function<void()>& beforeWrites = {});
+    /** Which presets are read from the unit for the backup; the rest of the backup
+        comes from the editor's copies. */
+    enum class BackupReads
+    {
+        overwritten, // the ones about to be written
+        all          // all 128 (for a whole set, or an owner without copies of its own)
+    };
 
-    bool isBusy() const noexcept { return phase == Phase::writing || phase == Phase::verifying; }
+    /** Reads the presets `reads` names from the unit, backs all 128 up into
+        `backupFolder`, then stores the presets in the protocol object and queues
+        their writes; `beforeWrites` runs just before the first is queued. Returns why
+        nothing will be written, or an empty string when the sync is under way (a
+        backup that fails later ends it with Result::notBackedUp). */
+    juce::String start (const std::vector<PresetFile::Preset>& presets, const juce::File& backupFolder,
+                        const std::function<void()>& beforeWrites = {}, BackupReads reads = BackupReads::overwritten);
+
+    bool isBusy() const noexcept { return phase == Phase::backingUp || phase == Phase::writing || phase == Phase::verifying; }
 
     void acknowledged (int index);
     void writesDone();
@@ -83,6 +97,8 @@ public:
 
     Phase getPhase() const noexcept { return phase; }
     int getTotal() const noexcept { return (int) writes.size(); }
+    int getToRead() const noexcept { return (int) toRead.size(); }
+    int getReadForBackup() const noexcept { return (int) readForBackup.size(); }
     int getAcknowledged() const noexcept { return (int) acked.size(); }
     int getReadBack() const noexcept { return (int) compared.size(); }
     juce::File getBackupFile() const { return backupFile; }
@@ -101,11 +117,17 @@ public:
 private:
     void timerCallback() override;
     void progressed();
-    void finish (Outcome::Result result);
+    void startWriting();
+    void finish (Outcome::Result result, const juce::String& problem = {});
 
     KivMidiTransmission& transmission;
     CallbackMaker makeCallback;
     Phase phase = Phase::idle;
+
+    std::vector<PresetFile::Preset> pending; // what goes out once the backup is safe
+    juce::File folder;
+    std::function<void()> beforeWrites;
+    std::set<int> toRead, readForBackup;
 
     std::map<int, std::vector<juce::uint8>> writes; // index -> the 90 bytes sent
     std::set<int> acked;

@@ -46,7 +46,7 @@ void ProcessDialog::launchThread()
     });
 
     if (backup != juce::File())
-        window->setNote ("The unit's presets were saved first to\n" + backup.getFullPathName());
+        window->setNote ("The unit's presets, read from it just now, were saved first to\n" + backup.getFullPathName());
 
     window->setStatus (getStatusText());
     window->setProgress (-1.0);

@@ -253,7 +253,7 @@ TEST_F (PresetFilesTest, AWholeSetIsWrittenVerifiedAndInManualModeLeavesTheViewA
 
     EXPECT_EQ (lastMessage(), "Finished!");
     EXPECT_EQ (writesReceived(), 128);
-    EXPECT_EQ (unit->getSysExCount (0x70, 0x06), 128) << "each written preset is read back once";
+    EXPECT_EQ (unit->getSysExCount (0x70, 0x06), 2 * 128) << "each preset is read once for the backup and once to check its write";
     EXPECT_TRUE (programChanges().empty()) << "manual mode: the view does not change";
 
     for (int i = 0; i < 128; ++i)
@@ -454,4 +454,88 @@ TEST_F (PresetFilesTest, ASyncWindowWithNothingToCountEndsAndIsForgotten)
     ASSERT_EQ (dialogs.progressWindows.size(), 1u);
     EXPECT_TRUE (dialogs.progressWindows[0]->statuses.contains ("Send data complete"));
     EXPECT_FALSE (dialogs.progressWindows[0]->statuses.contains ("0 / 0"));
+}
+
+TEST_F (PresetFilesTest, AStoredPresetIsWhatTheListExportsAndTheNextBackupHold)
+{
+    // The sound of preset 3 stored over preset 9 with "Save".
+    panel->choosePreset (4);
+    ASSERT_TRUE (pumpUntil ([this] { return unit->getCurrentPreset() == 3 && unit->waitUntilIdle (0); }));
+    panel->saveButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
+    auto* list = dynamic_cast<PresetListComponent*> (dialogs.openDialog()->content.get());
+    ASSERT_NE (list, nullptr);
+    list->buttons[9]->triggerClick();
+
+    ASSERT_TRUE (pumpUntil ([this] { return unit->getSysExCount (0x70, 0x05) > 0 && unit->waitUntilIdle (0) && panel->midiIO->getNumQueuedMessages() == 0; }));
+    const auto stored = unit->getPreset (9);
+    ASSERT_FALSE (std::equal (stored.begin() + 41, stored.end(), before[9].begin() + 41)) << "the store must change preset 9";
+
+    // The editor's copy, and so every export, is what the unit now holds.
+    ASSERT_TRUE (pumpUntil ([&] { return std::equal (stored.begin() + 8, stored.end(), panel->transmission.presets[9] + 8); }, 5000))
+        << "the editor kept its old copy of the stored preset";
+    const auto exported = PresetFile::copyDump (panel->transmission, 9);
+    EXPECT_TRUE (std::equal (stored.begin() + 8, stored.end(), exported.begin() + 8));
+
+    // A whole set imported over it next backs the stored sound up first.
+    importFile (wholeSetFile (all128()));
+    ASSERT_TRUE (syncStarted());
+    ASSERT_TRUE (syncEnded());
+    const auto backups = PresetBackups::list (panel->backupFolder);
+    ASSERT_EQ (backups.size(), 1);
+    const auto saved = PresetFile::read (backups[0]);
+    ASSERT_EQ (saved.presets.size(), 128u);
+    EXPECT_TRUE (std::equal (stored.begin() + 8, stored.end(), saved.presets[9].dump.begin() + 8));
+}
+
+TEST_F (PresetFilesTest, TheBackupIsReadFromTheUnitNotFromTheEditorsCopies)
+{
+    // Changed on the unit behind the editor's back: the editor's copies are stale.
+    unit->renamePreset (20, "Changed On Unit");
+    unit->renamePreset (50, "Also Changed");
+    ASSERT_NE (panel->transmission.getPresetName (20).trimEnd(), "06 A. Changed On Unit");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> import;
+        std::vector<std::pair<int, const char*>> expected; // in the backup
+    };
+
+    const Case cases[] = {
+        { "one preset into place 20", [this] {
+              importFile (writeBytes (tmp.folder, "one.kivpreset", container (singlePayload (dumpBytes (1, "From File")))));
+              ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
+              auto* replacer = dynamic_cast<ReplacePresetComponent*> (dialogs.openDialog()->content.get());
+              ASSERT_NE (replacer, nullptr);
+              replacer->buttons[20]->triggerClick(); },
+          { { 20, "Changed On Unit" } } },
+        { "a whole set", [this] {
+              unit->renamePreset (20, "Changed Again");
+              importFile (wholeSetFile (all128())); },
+          { { 20, "Changed Again" }, { 50, "Also Changed" } } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto backupsBefore = PresetBackups::list (panel->backupFolder).size();
+        const auto windowsBefore = dialogs.progressWindows.size();
+        c.import();
+        ASSERT_TRUE (syncStarted (windowsBefore + 1));
+        ASSERT_TRUE (syncEnded());
+        EXPECT_EQ (lastMessage(), "Finished!");
+
+        const auto backups = PresetBackups::list (panel->backupFolder);
+        ASSERT_EQ (backups.size(), backupsBefore + 1);
+        const auto saved = PresetFile::read (backups[0]);
+        ASSERT_EQ (saved.presets.size(), 128u);
+
+        for (auto& [index, name] : c.expected)
+            EXPECT_EQ (PresetData::decodeName (saved.presets[(size_t) index].dump.data() + PresetData::nameOffset, PresetData::nameSize).trimEnd(), name)
+                << "preset " << index;
+
+        // The report says where the backup came from.
+        EXPECT_TRUE (dialogs.progressWindows.back()->note.contains ("read from it just now")) << dialogs.progressWindows.back()->note;
+    }
 }
