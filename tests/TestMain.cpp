@@ -23,10 +23,17 @@ static int saveLoop (const char* path)
     }
 }
 
+// Opens the controller-table editor in a real window, focuses one of its cells and
+// closes the window the way `how` names (MidiCCEditComponentTest.cpp).
+int closeTableEditorWithAFocusedCell (const std::string& how);
+
 int main (int argc, char** argv)
 {
     if (argc == 3 && std::string (argv[1]) == "--save-loop")
         return saveLoop (argv[2]);
+
+    if (argc == 3 && std::string (argv[1]) == "--close-table-editor")
+        return closeTableEditorWithAFocusedCell (argv[2]);
 
     char pattern[] = "/tmp/ostravel-test-home-XXXXXX";
     const char* home = mkdtemp (pattern);

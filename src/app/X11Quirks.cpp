@@ -66,7 +66,9 @@ void X11Quirks::prepareDisplay()
     if (ownDisplay == nullptr)
         return;
 
-    for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
+    // WM_STATE too: the framework asks windows for it, and asking for an atom the
+    // server has never heard of is an X error that ends the process.
+    for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE" })
         XInternAtom (ownDisplay, name, False);
 
     XSync (ownDisplay, False);

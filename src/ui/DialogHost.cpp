@@ -128,6 +128,11 @@ public:
 
     void destroyDialog (juce::Component* dialog) override
     {
+        // Whatever has the focus inside must lose it while the window is whole:
+        // handed on during the teardown, it would land on half-deleted parents.
+        if (dialog != nullptr && dialog->hasKeyboardFocus (true))
+            dialog->giveAwayKeyboardFocus();
+
         // The modal manager sees the window go and calls its callback with 0.
         delete dialog;
     }

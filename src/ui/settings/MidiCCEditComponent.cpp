@@ -106,6 +106,11 @@ MidiCCEditComponent::MidiCCEditComponent (DynamicMidiCC* tableToEdit)
 
 MidiCCEditComponent::~MidiCCEditComponent()
 {
+    // A cell that still has the keyboard focus would hand it to its row while the
+    // table deletes that row: the focus leaves before anything is torn down.
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
+
     // The cells and the buttons go before the look they are drawn with.
     table.reset();
     removeAllChildren();
