@@ -18,6 +18,69 @@ juce::String oneLine (const juce::String& text)
     return text.replace ("\n", " ").trim();
 }
 
+/** The length of the well-formed UTF-8 sequence at `i` (its character in `c`), or 0.
+    Overlong forms, surrogates and anything past U+10FFFF are not well formed. */
+size_t utf8SequenceAt (const std::string& s, size_t i, juce::uint32& c)
+{
+    const auto lead = (juce::uint8) s[i];
+    size_t length = 0;
+    juce::uint32 smallest = 0;
+
+    if (lead < 0x80)
+    {
+        c = lead;
+        return 1;
+    }
+
+    if ((lead & 0xe0) == 0xc0)
+    {
+        length = 2;
+        c = lead & 0x1fu;
+        smallest = 0x80;
+    }
+    else if ((lead & 0xf0) == 0xe0)
+    {
+        length = 3;
+        c = lead & 0x0fu;
+        smallest = 0x800;
+    }
+    else if ((lead & 0xf8) == 0xf0)
+    {
+        length = 4;
+        c = lead & 0x07u;
+        smallest = 0x10000;
+    }
+    else
+        return 0;
+
+    if (i + length > s.size())
+        return 0;
+
+    for (size_t k = 1; k < length; ++k)
+    {
+        const auto next = (juce::uint8) s[i + k];
+
+        if ((next & 0xc0) != 0x80)
+            return 0;
+
+        c = (c << 6) | (next & 0x3fu);
+    }
+
+    if (c < smallest || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+        return 0;
+
+    return length;
+}
+
+void appendByteEscape (std::string& out, char byte)
+{
+    const char* const hex = "0123456789abcdef";
+    const auto b = (juce::uint8) byte;
+    out += "\\x";
+    out += hex[b >> 4];
+    out += hex[b & 15];
+}
+
 } // namespace
 
 CommandLineTool::CommandLineTool (Output progressOutput)
@@ -192,9 +255,9 @@ CommandLineTool::Result CommandLineTool::backup (const juce::File& file)
         return r;
 
     if (! PresetFile::writeWholeSet (file, transmission))
-        return { fileNotWritten, "could not write " + file.getFullPathName() };
+        return { fileNotWritten, "could not write " + quotedName (file) };
 
-    return { done, "saved the unit's 128 presets to " + file.getFullPathName() };
+    return { done, "saved the unit's 128 presets to " + quotedName (file) };
 }
 
 CommandLineTool::Result CommandLineTool::list (const Output& out)
@@ -224,7 +287,7 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
     const auto contents = PresetFile::read (file);
 
     if (contents.kind == PresetFile::Contents::Kind::refused)
-        return { fileRefused, "refused " + file.getFullPathName() + ": " + oneLine (contents.problem) };
+        return { fileRefused, "refused " + quotedName (file) + ": " + oneLine (contents.problem) };
 
     Result r;
 
@@ -253,9 +316,15 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
     const auto problem = sync->start (contents.presets, backupFolder);
 
     if (problem.isNotEmpty())
-        return { fileNotWritten, oneLine (problem) };
+    {
+        // The one reason here that names a file; the sync's own text is for a dialog.
+        if (sync->getFailedBackupFile() != juce::File())
+            return { fileNotWritten, "the unit's presets could not be backed up first to " + quotedName (sync->getFailedBackupFile()) + ", so nothing was written" };
 
-    progress ("The unit's presets were saved first to " + sync->getBackupFile().getFullPathName());
+        return { fileNotWritten, oneLine (problem) };
+    }
+
+    progress ("The unit's presets were saved first to " + quotedName (sync->getBackupFile()));
 
     // The sync ends by itself when the unit stops answering; a lost port ends it here.
     while (! outcome.has_value())
@@ -268,7 +337,7 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
 
     using R = PresetSync::Outcome::Result;
     const auto& o = *outcome;
-    const auto backupNote = "; the unit's earlier presets are in " + o.backup.getFullPathName();
+    const auto backupNote = "; the unit's earlier presets are in " + quotedName (o.backup);
     const auto reached = juce::String ((int) o.confirmed.size()) + " of " + juce::String (o.total) + " presets reached it";
 
     switch (o.result)
@@ -284,6 +353,51 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
         default:
             return { unitNotAnswering, "the unit stopped answering: " + reached + backupNote };
     }
+}
+
+juce::String quotedName (const std::string& bytes)
+{
+    std::string out = "\"";
+
+    for (size_t i = 0; i < bytes.size();)
+    {
+        juce::uint32 c = 0;
+        const auto length = utf8SequenceAt (bytes, i, c);
+
+        if (length == 0)
+        {
+            appendByteEscape (out, bytes[i]);
+            ++i;
+            continue;
+        }
+
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+            out += (char) c;
+        }
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || (c >= 0x7f && c < 0xa0)) // C0, DEL and C1: a terminal acts on them
+            for (size_t k = 0; k < length; ++k)
+                appendByteEscape (out, bytes[i + k]);
+        else
+            out.append (bytes, i, length);
+
+        i += length;
+    }
+
+    out += '"';
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
+
+juce::String quotedName (const juce::File& file)
+{
+    return quotedName (file.getFullPathName().toStdString());
 }
 
 //==============================================================================

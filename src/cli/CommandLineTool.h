@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 /**
     The editor without a window: saves the connected unit's presets to a file,
@@ -79,3 +80,9 @@ bool isCommandLineRequest (int argc, char* argv[]);
 
 /** Runs the command line; returns the process's exit status. */
 int runCommandLine (int argc, char* argv[]);
+
+/** A name for a message: in double quotes, on one line whatever it holds. Line breaks,
+    tabs, other control characters and bytes that are not UTF-8 text are written as
+    escapes (\n, \r, \t, \xNN for each byte), as are the quote and the backslash. */
+juce::String quotedName (const std::string& bytes);
+juce::String quotedName (const juce::File& file);

@@ -104,6 +104,8 @@ juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, 
     if (isBusy())
         return "A sync to the unit is still running.";
 
+    failedBackupFile = juce::File();
+
     if (presets.empty())
         return "There are no presets to write.";
 
@@ -121,7 +123,10 @@ juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, 
     const auto backup = PresetBackups::save (transmission, backupFolder);
 
     if (! backup.ok())
+    {
+        failedBackupFile = backup.file;
         return "The unit's presets could not be backed up first, so nothing was written.\n" + backup.problem;
+    }
 
     backupFile = backup.file;
     before.clear();
