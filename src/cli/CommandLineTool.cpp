@@ -6,7 +6,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <optional>
 
 namespace
@@ -403,8 +405,6 @@ juce::String quotedName (const juce::File& file)
 //==============================================================================
 namespace
 {
-const char* const actions[] = { "--backup", "--restore", "--list", "--help", "-h" };
-
 /** The simulated unit on the in-process port layer, for --demo. */
 struct DemoUnit
 {
@@ -430,14 +430,12 @@ struct DemoUnit
     std::unique_ptr<SimulatedUnit> unit;
 };
 
-juce::File fileAfter (const juce::ArgumentList& args, const char* option)
+/** The file a name from the command line stands for: a relative name is taken in the
+    working folder and nothing else is read into it (a '~' or quotes are part of the name). */
+juce::File fileNamed (const std::string& name)
 {
-    const int i = args.indexOfOption (option);
-
-    if (i < 0 || i + 1 >= args.size() || args[i + 1].isOption())
-        juce::ConsoleApplication::fail (juce::String ("Ostravel: ") + option + " needs a file name (see --help)", CommandLineTool::usageError);
-
-    return args[i + 1].resolveAsFile();
+    const auto text = juce::String::fromUTF8 (name.data(), (int) name.size());
+    return juce::File (name[0] == '/' ? text : juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + text);
 }
 
 void toStandardError (const juce::String& line)
@@ -445,16 +443,16 @@ void toStandardError (const juce::String& line)
     std::cerr << line << std::endl;
 }
 
-template <typename Action>
-std::function<void (const juce::ArgumentList&)> withUnit (Action action)
+template <typename Run>
+std::function<void (const juce::ArgumentList&)> withUnit (bool demo, Run action)
 {
-    return [action] (const juce::ArgumentList& args) {
+    return [demo, action] (const juce::ArgumentList&) {
         CommandLineTool::Result result;
 
         {
-            const DemoUnit demo (args.containsOption ("--demo"));
+            const DemoUnit demoUnit (demo);
             CommandLineTool tool (toStandardError);
-            result = action (tool, args);
+            result = action (tool);
         }
 
         if (result.exitCode != CommandLineTool::done)
@@ -478,45 +476,147 @@ const char* const helpText =
     "Exit status: 0 done; 1 wrong arguments; 2 no unit appeared within 10 s; 3 the file was\n"
     "refused; 4 the unit stopped answering or was disconnected; 5 a written preset came back\n"
     "different; 6 a file could not be written.\n";
-} // namespace
 
-bool isCommandLineRequest (int argc, char* argv[])
+using Action = CommandLineRequest::Action;
+
+struct Option
 {
-    for (int i = 1; i < argc; ++i)
-        for (auto* a : actions)
-            if (juce::String (argv[i]) == a)
-                return true;
+    const char* name;
+    Action action;
+    bool takesFile;
+};
 
-    return false;
+const Option options[] = {
+    { "--backup", Action::backup, true },
+    { "--restore", Action::restore, true },
+    { "--list", Action::list, false },
+    { "--help", Action::help, false },
+    { "-h", Action::help, false },
+};
+
+const char* nameOf (Action action)
+{
+    for (auto& o : options)
+        if (o.action == action)
+            return o.name;
+
+    return "";
 }
 
-int runCommandLine (int argc, char* argv[])
+/** The framework's strings hold UTF-8 text: other bytes would come out of them as
+    different ones, and the program would open some other file. */
+bool isUtf8Text (const std::string& bytes)
 {
+    juce::uint32 c = 0;
+
+    for (size_t i = 0, length = 0; i < bytes.size(); i += length)
+        if ((length = utf8SequenceAt (bytes, i, c)) == 0)
+            return false;
+
+    return true;
+}
+} // namespace
+
+CommandLineRequest parseCommandLine (const std::vector<std::string>& arguments)
+{
+    CommandLineRequest request;
+    const Option* chosen = nullptr;
+
+    const auto refuse = [] (const juce::String& why) {
+        CommandLineRequest refused;
+        refused.action = Action::refused;
+        refused.problem = why;
+        return refused;
+    };
+
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        const auto equals = argument.rfind ("--", 0) == 0 ? argument.find ('=') : std::string::npos;
+        const auto name = argument.substr (0, equals);
+        const bool hasValue = equals != std::string::npos;
+        auto value = hasValue ? argument.substr (equals + 1) : std::string();
+
+        if (name == "--demo")
+        {
+            if (hasValue)
+                return refuse ("--demo takes no value");
+
+            request.demo = true;
+            continue;
+        }
+
+        const auto* option = std::find_if (std::begin (options), std::end (options), [&name] (const Option& o) { return name == o.name; });
+
+        if (option == std::end (options))
+            return refuse (juce::String (argument[0] == '-' ? "unknown option " : "unexpected argument ") + quotedName (argument));
+
+        if (chosen != nullptr)
+            return refuse (juce::String ("one action at a time, not both ") + chosen->name + " and " + option->name);
+
+        if (option->takesFile)
+        {
+            // What follows the option is its file unless it is another option.
+            if (! hasValue && i + 1 < arguments.size() && arguments[i + 1].rfind ("-", 0) != 0)
+                value = arguments[++i];
+
+            if (value.empty())
+                return refuse (juce::String (option->name) + " needs a file name (see --help)");
+
+            if (! isUtf8Text (value))
+                return refuse ("the file name " + quotedName (value) + " is not valid UTF-8, so it cannot be opened as it is");
+        }
+        else if (hasValue)
+        {
+            return refuse (juce::String (option->name) + " takes no value");
+        }
+
+        chosen = option;
+        request.action = option->action;
+        request.fileName = value;
+    }
+
+    return request;
+}
+
+int runCommandLine (const CommandLineRequest& request, const char* programPath)
+{
+    if (request.action == Action::refused)
+    {
+        toStandardError ("Ostravel: " + request.problem);
+        toStandardError (juce::String (helpText).upToFirstOccurrenceOf ("\n", false, false));
+        return CommandLineTool::usageError;
+    }
+
     const juce::ScopedJuceInitialiser_GUI framework;
     juce::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+
+    const auto file = [&request] { return fileNamed (request.fileName); };
 
     juce::ConsoleApplication app;
     app.addHelpCommand ("--help|-h", helpText, true);
 
     app.addCommand ({ "--backup", "[--demo] --backup FILE", "Saves the unit's 128 presets to a whole-set preset file.",
                       "Reads all 128 presets from the unit and writes them to FILE (a .kivpreset file).",
-                      withUnit ([] (CommandLineTool& tool, const juce::ArgumentList& args) {
-                          return tool.backup (fileAfter (args, "--backup"));
+                      withUnit (request.demo, [file] (CommandLineTool& tool) {
+                          return tool.backup (file());
                       }) });
 
     app.addCommand ({ "--restore", "[--demo] --restore FILE", "Writes a preset file (one preset or a whole set) to the unit.",
                       "Saves the unit's presets to the Backups folder first, writes the file's presets, reads "
                       "each one back and compares it with what was sent. A single preset goes back to the "
                       "place it was exported from.",
-                      withUnit ([] (CommandLineTool& tool, const juce::ArgumentList& args) {
-                          return tool.restore (fileAfter (args, "--restore"), PresetBackups::getFolder());
+                      withUnit (request.demo, [file] (CommandLineTool& tool) {
+                          return tool.restore (file(), PresetBackups::getFolder());
                       }) });
 
     app.addCommand ({ "--list", "[--demo] --list", "Prints the unit's firmware version and its 128 presets.",
                       "Prints the firmware version, then one line per preset: number and name.",
-                      withUnit ([] (CommandLineTool& tool, const juce::ArgumentList&) {
+                      withUnit (request.demo, [] (CommandLineTool& tool) {
                           return tool.list ([] (const juce::String& line) { std::cout << line << std::endl; });
                       }) });
 
-    return app.findAndRunCommand (argc, argv);
+    // The request is already read; the commands are looked up by name, and help
+    // lists them under the program's own name.
+    return app.findAndRunCommand (juce::ArgumentList (programPath, juce::StringArray (nameOf (request.action))));
 }

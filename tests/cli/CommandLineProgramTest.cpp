@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -28,7 +30,8 @@ struct Run
 struct Launch
 {
     std::vector<std::string> args;
-    std::string display; // the program's DISPLAY; unset when empty
+    std::string display = {}; // the program's DISPLAY; unset when empty
+    juce::File folder = {};   // where it runs, when not in this program's working folder
 };
 
 /** Runs the editor without a display (unless `display` names one), its configuration
@@ -69,6 +72,9 @@ Run runProgram (const Launch& launch, const juce::File& home)
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
+    if (launch.folder != juce::File())
+        posix_spawn_file_actions_addchdir_np (&actions, launch.folder.getFullPathName().toRawUTF8());
+
     pid_t pid = -1;
     const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy (&actions);
@@ -107,6 +113,26 @@ std::string path (const juce::File& f)
 {
     return f.getFullPathName().toStdString();
 }
+
+/** The names in a folder as the system has them, bytes and all. */
+std::vector<std::string> namesIn (const juce::File& folder)
+{
+    std::vector<std::string> names;
+
+    if (auto* d = opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (auto* e = readdir (d))
+            if (std::string (e->d_name) != "." && std::string (e->d_name) != "..")
+                names.emplace_back (e->d_name);
+
+        closedir (d);
+    }
+
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+const char* const helpFirstLine = "Ostravel - editor for the Ostravel guitar effects unit";
 } // namespace
 
 TEST (CommandLineProgram, BackupRestoreListAndRefusalInDemoMode)
@@ -165,4 +191,81 @@ TEST (CommandLineProgram, AFileNameCannotBreakTheReportOrForgeAnother)
 
     EXPECT_EQ (r.err[r.err.size() - 1],
                "Ostravel: saved the unit's 128 presets to \"" + tmp.folder.getFullPathName() + "/x\\nOstravel: wrote and verified 128 presets; y.kivpreset\"");
+}
+
+TEST (CommandLineProgram, OneActionPerRunAndNothingIgnored)
+{
+    TempFolder tmp;
+    const auto home = tmp.folder.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const auto x = path (tmp.folder.getChildFile ("x.kivpreset"));
+    const auto y = path (writeBytes (tmp.folder, "y.kivpreset", container (wholeSetPayload ({ 1 }))));
+    const auto before = namesIn (tmp.folder);
+
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* says;
+    } refused[] = {
+        { { "--demo", "--backup", x, "--restore", y }, "Ostravel: one action at a time, not both --backup and --restore" },
+        { { "--demo", "--list", "--restore", y }, "Ostravel: one action at a time, not both --list and --restore" },
+        { { "--demo", "--lsit" }, "Ostravel: unknown option \"--lsit\"" },
+        { { "--demo", "--list", "now" }, "Ostravel: unexpected argument \"now\"" },
+        { { "--demo", "stray" }, "Ostravel: unexpected argument \"stray\"" }, // not the window
+        { { "--demo", "--backup" }, "Ostravel: --backup needs a file name (see --help)" },
+    };
+
+    for (auto& c : refused)
+    {
+        SCOPED_TRACE (c.says);
+        const auto r = runProgram ({ c.args }, home);
+        EXPECT_EQ (r.status, 1);
+        EXPECT_EQ (r.err.joinIntoString ("\n"), juce::String (c.says) + "\n" + helpFirstLine);
+        EXPECT_TRUE (r.out.joinIntoString ("").isEmpty()) << "nothing was sent";
+        EXPECT_EQ (namesIn (tmp.folder), before);
+    }
+
+    const auto equals = runProgram ({ { "--demo", "--backup=" + x } }, home);
+    EXPECT_EQ (equals.status, 0) << equals.err.joinIntoString ("\n");
+    EXPECT_EQ (PresetFile::read (juce::File (x)).kind, PresetFile::Contents::Kind::wholeSet);
+}
+
+TEST (CommandLineProgram, FileNamesAreTheSystemsBytes)
+{
+    TempFolder tmp;
+    const auto home = tmp.folder.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const std::string utf8Names[] = { "caf\xc3\xa9.kivpreset", "M\xc3\xbcller \xe2\x82\xac.kivpreset" };
+
+    for (auto& name : utf8Names)
+    {
+        SCOPED_TRACE (name);
+        const auto file = juce::File (path (tmp.folder) + "/" + name);
+
+        // Relative to the folder the program runs in, as a shell hands it over.
+        const auto backup = runProgram ({ { "--demo", "--backup", name }, {}, tmp.folder }, home);
+        ASSERT_EQ (backup.status, 0) << backup.err.joinIntoString ("\n");
+        const auto names = namesIn (tmp.folder);
+        EXPECT_NE (std::find (names.begin(), names.end(), name), names.end()) << "written under its own bytes";
+        EXPECT_TRUE (backup.err[backup.err.size() - 1].endsWith (juce::String::fromUTF8 (name.c_str()) + "\""));
+
+        const auto restore = runProgram ({ { "--demo", "--restore=" + name }, {}, tmp.folder }, home);
+        EXPECT_EQ (restore.status, 0) << restore.err.joinIntoString ("\n");
+        EXPECT_TRUE (restore.err[restore.err.size() - 1].startsWith ("Ostravel: wrote and verified 128 presets"));
+    }
+
+    // "caf" E9 is Latin-1 for the first name above, which exists and holds a whole set:
+    // a name that is not UTF-8 is refused rather than taken for that file or any other.
+    const auto before = namesIn (tmp.folder);
+
+    for (const char* option : { "--restore", "--backup" })
+    {
+        SCOPED_TRACE (option);
+        const auto r = runProgram ({ { "--demo", option, "caf\xe9.kivpreset" }, {}, tmp.folder }, home);
+        EXPECT_EQ (r.status, 1);
+        ASSERT_FALSE (r.err.isEmpty());
+        EXPECT_EQ (r.err[0], "Ostravel: the file name \"caf\\xe9.kivpreset\" is not valid UTF-8, so it cannot be opened as it is");
+        EXPECT_TRUE (r.out.joinIntoString ("").isEmpty()) << "nothing was sent";
+        EXPECT_EQ (namesIn (tmp.folder), before);
+    }
 }
