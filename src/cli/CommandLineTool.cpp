@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <csignal>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -587,6 +588,11 @@ int runCommandLine (const CommandLineRequest& request, const char* programPath)
         toStandardError (juce::String (helpText).upToFirstOccurrenceOf ("\n", false, false));
         return CommandLineTool::usageError;
     }
+
+    // The trace on standard output is a by-product: a reader that goes away (`| head -1`)
+    // must not end the program between two writes to the unit. Ignored, the signal
+    // leaves the failed trace write behind, and the result still goes to standard error.
+    std::signal (SIGPIPE, SIG_IGN);
 
     const juce::ScopedJuceInitialiser_GUI framework;
     juce::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");

@@ -23,7 +23,7 @@ using namespace presetfiles;
 
 struct Run
 {
-    int status = -1; // the exit status, 128 + the signal that ended it, or -1 when it hung
+    int status = -1; // the exit status, 128 + the signal that ended it, or -1 when it hung for a minute
     juce::StringArray out, err;
 };
 
@@ -32,6 +32,8 @@ struct Launch
     std::vector<std::string> args;
     std::string display = {}; // the program's DISPLAY; unset when empty
     juce::File folder = {};   // where it runs, when not in this program's working folder
+    std::vector<int> closed = {}; // standard streams it starts without
+    bool readerLeavesAfterFirstLine = false; // its standard output a pipe, as into `head -1`
 };
 
 /** Runs the editor without a display (unless `display` names one), its configuration
@@ -66,20 +68,55 @@ Run runProgram (const Launch& launch, const juce::File& home)
     argv.push_back (nullptr);
     envp.push_back (nullptr);
 
+    int pipeEnds[2] = { -1, -1 };
+
+    if (launch.readerLeavesAfterFirstLine && pipe2 (pipeEnds, O_CLOEXEC) != 0)
+        return {};
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    if (launch.readerLeavesAfterFirstLine)
+        posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    for (auto fd : launch.closed)
+        posix_spawn_file_actions_addclose (&actions, fd);
 
     if (launch.folder != juce::File())
         posix_spawn_file_actions_addchdir_np (&actions, launch.folder.getFullPathName().toRawUTF8());
 
+    // As a shell starts it, whatever this process does with SIGPIPE.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults;
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t pid = -1;
-    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
 
     Run r;
+    std::string firstLine;
+
+    if (launch.readerLeavesAfterFirstLine)
+    {
+        close (pipeEnds[1]);
+        char c = 0;
+
+        while (spawned == 0 && read (pipeEnds[0], &c, 1) == 1 && c != '\n')
+            firstLine += c;
+
+        close (pipeEnds[0]);
+    }
 
     if (spawned != 0)
         return r;
@@ -88,7 +125,7 @@ Run runProgram (const Launch& launch, const juce::File& home)
 
     for (int waited = 0; waitpid (pid, &raw, WNOHANG) == 0; waited += 20)
     {
-        if (waited > 120000)
+        if (waited > 60000)
         {
             kill (pid, SIGKILL);
             waitpid (pid, nullptr, 0);
@@ -99,7 +136,8 @@ Run runProgram (const Launch& launch, const juce::File& home)
     }
 
     r.status = WIFEXITED (raw) ? WEXITSTATUS (raw) : 128 + WTERMSIG (raw);
-    r.out = juce::StringArray::fromLines (juce::File (outFile).loadFileAsString().trimEnd());
+    r.out = launch.readerLeavesAfterFirstLine ? juce::StringArray (firstLine.c_str())
+                                              : juce::StringArray::fromLines (juce::File (outFile).loadFileAsString().trimEnd());
 
     // Lines from the machine's sound library (no sequencer here) are not the program's.
     for (auto& line : juce::StringArray::fromLines (juce::File (errFile).loadFileAsString().trimEnd()))
@@ -268,4 +306,40 @@ TEST (CommandLineProgram, FileNamesAreTheSystemsBytes)
         EXPECT_TRUE (r.out.joinIntoString ("").isEmpty()) << "nothing was sent";
         EXPECT_EQ (namesIn (tmp.folder), before);
     }
+}
+
+TEST (CommandLineProgram, AWriteToTheUnitOutlivesItsStandardOutput)
+{
+    TempFolder tmp;
+    const auto file = tmp.folder.getChildFile ("unit.kivpreset");
+    ASSERT_EQ (runProgram ({ { "--demo", "--backup", path (file) } }, tmp.folder).status, 0);
+
+    const struct
+    {
+        const char* what;
+        Launch launch;
+    } cases[] = {
+        { "a reader that leaves after the first line", { { "--demo", "--restore", path (file) }, {}, {}, {}, true } },
+        { "standard output closed", { { "--demo", "--restore", path (file) }, {}, {}, { STDOUT_FILENO } } },
+        { "standard input and output closed", { { "--demo", "--restore", path (file) }, {}, {}, { STDIN_FILENO, STDOUT_FILENO } } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto r = runProgram (c.launch, tmp.folder);
+        EXPECT_EQ (r.status, 0) << r.err.joinIntoString ("\n");
+        EXPECT_TRUE (r.err[r.err.size() - 1].startsWith ("Ostravel: wrote and verified 128 presets")) << r.err.joinIntoString ("\n");
+
+        if (c.launch.readerLeavesAfterFirstLine)
+        {
+            EXPECT_TRUE (r.out[0].startsWith ("f0 ")) << "the reader had the trace's first line";
+        }
+    }
+
+    // With nothing to report to, the result is the exit status and the file.
+    const auto saved = tmp.folder.getChildFile ("again.kivpreset");
+    const auto silent = runProgram ({ { "--demo", "--backup", path (saved) }, {}, {}, { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO } }, tmp.folder);
+    EXPECT_EQ (silent.status, 0);
+    EXPECT_EQ (PresetFile::read (saved).presets.size(), 128u);
 }
