@@ -3,7 +3,9 @@
 #include "cli/CommandLineTool.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <unistd.h>
 
 namespace
@@ -36,7 +38,17 @@ int main (int argc, char* argv[])
         return runCommandLine (request, argv[0]);
 
     // Before the framework starts and opens its own display connection.
-    X11Quirks::prepareDisplay();
+    const auto display = X11Quirks::prepareDisplay();
+
+    if (display != X11Quirks::DisplayState::ready)
+    {
+        const char* name = std::getenv ("DISPLAY");
+        std::cerr << "Ostravel: no display: "
+                  << (display == X11Quirks::DisplayState::notSet ? juce::String ("DISPLAY is not set")
+                                                                 : "the X server at " + quotedName (name != nullptr ? name : "") + " (DISPLAY) cannot be reached")
+                  << std::endl;
+        return 1;
+    }
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

@@ -6,6 +6,8 @@
 #if JUCE_LINUX
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+
 namespace
 {
 // Our own connection: it keeps the atoms alive (a server with no clients left
@@ -56,20 +58,26 @@ private:
 };
 } // namespace
 
-void X11Quirks::prepareDisplay()
+X11Quirks::DisplayState X11Quirks::prepareDisplay()
 {
-    if (ownDisplay != nullptr || std::getenv ("DISPLAY") == nullptr)
-        return;
+    if (ownDisplay != nullptr)
+        return DisplayState::ready;
+
+    const char* name = std::getenv ("DISPLAY");
+
+    if (name == nullptr || *name == 0)
+        return DisplayState::notSet;
 
     ownDisplay = XOpenDisplay (nullptr);
 
     if (ownDisplay == nullptr)
-        return;
+        return DisplayState::unreachable;
 
-    for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
-        XInternAtom (ownDisplay, name, False);
+    for (auto* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
+        XInternAtom (ownDisplay, atom, False);
 
     XSync (ownDisplay, False);
+    return DisplayState::ready;
 }
 
 std::unique_ptr<juce::Timer> X11Quirks::createEventQueueWatcher (juce::Component& window)
@@ -82,7 +90,10 @@ std::unique_ptr<juce::Timer> X11Quirks::createEventQueueWatcher (juce::Component
 
 #else
 
-void X11Quirks::prepareDisplay() {}
+X11Quirks::DisplayState X11Quirks::prepareDisplay()
+{
+    return DisplayState::ready;
+}
 
 std::unique_ptr<juce::Timer> X11Quirks::createEventQueueWatcher (juce::Component&)
 {

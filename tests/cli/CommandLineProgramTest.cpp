@@ -30,9 +30,9 @@ struct Run
 struct Launch
 {
     std::vector<std::string> args;
-    std::string display = {}; // the program's DISPLAY; unset when empty
-    juce::File folder = {};   // where it runs, when not in this program's working folder
-    std::vector<int> closed = {}; // standard streams it starts without
+    std::string display = {};                // the program's DISPLAY; unset when empty
+    juce::File folder = {};                  // where it runs, when not in this program's working folder
+    std::vector<int> closed = {};            // standard streams it starts without
     bool readerLeavesAfterFirstLine = false; // its standard output a pipe, as into `head -1`
 };
 
@@ -168,6 +168,16 @@ std::vector<std::string> namesIn (const juce::File& folder)
 
     std::sort (names.begin(), names.end());
     return names;
+}
+
+/** A display that nothing answers at: no X server has its socket or its lock file. */
+std::string unusedDisplay()
+{
+    for (int n = 7391; n < 7491; ++n)
+        if (! juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists() && ! juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
+            return ":" + std::to_string (n);
+
+    return {};
 }
 
 const char* const helpFirstLine = "Ostravel - editor for the Ostravel guitar effects unit";
@@ -342,4 +352,38 @@ TEST (CommandLineProgram, AWriteToTheUnitOutlivesItsStandardOutput)
     const auto silent = runProgram ({ { "--demo", "--backup", path (saved) }, {}, {}, { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO } }, tmp.folder);
     EXPECT_EQ (silent.status, 0);
     EXPECT_EQ (PresetFile::read (saved).presets.size(), 128u);
+}
+
+TEST (CommandLineProgram, WithoutADisplayTheWindowSaysSoAndTheActionsStillRun)
+{
+    TempFolder tmp;
+    const auto unreachable = unusedDisplay();
+    ASSERT_FALSE (unreachable.empty());
+
+    const struct
+    {
+        Launch launch;
+        juce::String says;
+    } windows[] = {
+        { { {} }, "Ostravel: no display: DISPLAY is not set" },
+        { { { "--demo" } }, "Ostravel: no display: DISPLAY is not set" },
+        { { {}, unreachable }, "Ostravel: no display: the X server at \"" + unreachable + "\" (DISPLAY) cannot be reached" },
+        { { { "--demo" }, unreachable }, "Ostravel: no display: the X server at \"" + unreachable + "\" (DISPLAY) cannot be reached" },
+    };
+
+    for (auto& w : windows)
+    {
+        SCOPED_TRACE (w.says + (w.launch.args.empty() ? "" : " --demo"));
+        const auto r = runProgram (w.launch, tmp.folder);
+        EXPECT_EQ (r.status, 1);
+        EXPECT_EQ (r.err.joinIntoString ("\n"), w.says);
+    }
+
+    for (auto& display : { std::string(), unreachable })
+    {
+        SCOPED_TRACE ("DISPLAY " + display);
+        const auto list = runProgram ({ { "--demo", "--list" }, display }, tmp.folder);
+        EXPECT_EQ (list.status, 0) << list.err.joinIntoString ("\n");
+        EXPECT_TRUE (list.out[list.out.size() - 1].startsWith ("32 D. ")) << list.out[list.out.size() - 1];
+    }
 }
