@@ -6,6 +6,8 @@
 #if JUCE_LINUX
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+
 namespace
 {
 // Our own connection: it keeps the atoms alive (a server with no clients left
@@ -56,15 +58,20 @@ private:
 };
 } // namespace
 
-void X11Quirks::prepareDisplay()
+X11Quirks::DisplayState X11Quirks::prepareDisplay()
 {
-    if (ownDisplay != nullptr || std::getenv ("DISPLAY") == nullptr)
-        return;
+    if (ownDisplay != nullptr)
+        return DisplayState::ready;
+
+    const char* name = std::getenv ("DISPLAY");
+
+    if (name == nullptr || *name == 0)
+        return DisplayState::notSet;
 
     ownDisplay = XOpenDisplay (nullptr);
 
     if (ownDisplay == nullptr)
-        return;
+        return DisplayState::unreachable;
 
     // WM_STATE too: the framework asks windows for it, and asking for an atom the
     // server has never heard of is an X error that ends the process.
@@ -72,6 +79,7 @@ void X11Quirks::prepareDisplay()
         XInternAtom (ownDisplay, name, False);
 
     XSync (ownDisplay, False);
+    return DisplayState::ready;
 }
 
 std::unique_ptr<juce::Timer> X11Quirks::createEventQueueWatcher (juce::Component& window)
@@ -84,7 +92,10 @@ std::unique_ptr<juce::Timer> X11Quirks::createEventQueueWatcher (juce::Component
 
 #else
 
-void X11Quirks::prepareDisplay() {}
+X11Quirks::DisplayState X11Quirks::prepareDisplay()
+{
+    return DisplayState::ready;
+}
 
 std::unique_ptr<juce::Timer> X11Quirks::createEventQueueWatcher (juce::Component&)
 {

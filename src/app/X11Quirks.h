@@ -19,7 +19,16 @@
 */
 namespace X11Quirks
 {
-void prepareDisplay();
+enum class DisplayState
+{
+    ready,
+    notSet,     // no DISPLAY in the environment
+    unreachable // no X server answers at DISPLAY
+};
+
+/** Also tells whether there is a display to start the window on at all: the
+    framework does not check, and places the window on a display that is not there. */
+DisplayState prepareDisplay();
 
 std::unique_ptr<juce::Timer> createEventQueueWatcher (juce::Component& window);
 } // namespace X11Quirks

@@ -6,7 +6,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <csignal>
 #include <iostream>
+#include <iterator>
 #include <optional>
 
 namespace
@@ -23,6 +26,69 @@ juce::String asReason (const juce::String& sentence)
 {
     const auto line = oneLine (sentence).trimCharactersAtEnd (".");
     return line.substring (0, 1).toLowerCase() + line.substring (1);
+}
+
+/** The length of the well-formed UTF-8 sequence at `i` (its character in `c`), or 0.
+    Overlong forms, surrogates and anything past U+10FFFF are not well formed. */
+size_t utf8SequenceAt (const std::string& s, size_t i, juce::uint32& c)
+{
+    const auto lead = (juce::uint8) s[i];
+    size_t length = 0;
+    juce::uint32 smallest = 0;
+
+    if (lead < 0x80)
+    {
+        c = lead;
+        return 1;
+    }
+
+    if ((lead & 0xe0) == 0xc0)
+    {
+        length = 2;
+        c = lead & 0x1fu;
+        smallest = 0x80;
+    }
+    else if ((lead & 0xf0) == 0xe0)
+    {
+        length = 3;
+        c = lead & 0x0fu;
+        smallest = 0x800;
+    }
+    else if ((lead & 0xf8) == 0xf0)
+    {
+        length = 4;
+        c = lead & 0x07u;
+        smallest = 0x10000;
+    }
+    else
+        return 0;
+
+    if (i + length > s.size())
+        return 0;
+
+    for (size_t k = 1; k < length; ++k)
+    {
+        const auto next = (juce::uint8) s[i + k];
+
+        if ((next & 0xc0) != 0x80)
+            return 0;
+
+        c = (c << 6) | (next & 0x3fu);
+    }
+
+    if (c < smallest || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+        return 0;
+
+    return length;
+}
+
+void appendByteEscape (std::string& out, char byte)
+{
+    const char* const hex = "0123456789abcdef";
+    const auto b = (juce::uint8) byte;
+    out += "\\x";
+    out += hex[b >> 4];
+    out += hex[b & 15];
 }
 
 } // namespace
@@ -199,9 +265,9 @@ CommandLineTool::Result CommandLineTool::backup (const juce::File& file)
         return r;
 
     if (! PresetFile::writeWholeSet (file, transmission))
-        return { fileNotWritten, "could not write " + file.getFullPathName() };
+        return { fileNotWritten, "could not write " + quotedName (file) };
 
-    return { done, "saved the unit's 128 presets to " + file.getFullPathName() };
+    return { done, "saved the unit's 128 presets to " + quotedName (file) };
 }
 
 CommandLineTool::Result CommandLineTool::list (const Output& out)
@@ -231,7 +297,7 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
     const auto contents = PresetFile::read (file);
 
     if (contents.kind == PresetFile::Contents::Kind::refused)
-        return { fileRefused, "refused " + file.getFullPathName() + ": " + oneLine (contents.problem) };
+        return { fileRefused, "refused " + quotedName (file) + ": " + oneLine (contents.problem) };
 
     Result r;
 
@@ -261,7 +327,7 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
 
     // This tool holds no copies of its own: the backup reads every preset from the unit.
     const auto problem = sync->start (contents.presets, backupFolder, [this] {
-        progress ("The unit's presets were saved first to " + sync->getBackupFile().getFullPathName());
+        progress ("The unit's presets were saved first to " + quotedName (sync->getBackupFile()));
     }, PresetSync::BackupReads::all);
 
     if (problem.isNotEmpty())
@@ -278,9 +344,12 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
 
     using R = PresetSync::Outcome::Result;
     const auto& o = *outcome;
-    const auto backupNote = "; the unit's earlier presets, read from it just before writing, are in " + o.backup.getFullPathName();
+    const auto backupNote = "; the unit's earlier presets, read from it just before writing, are in " + quotedName (o.backup);
 
-    // Nothing was written: the reason says why.
+    // Nothing was written: the reason says why (the sync's own text is for a dialog).
+    if (o.result == R::notBackedUp && sync->getFailedBackupFile() != juce::File())
+        return { fileNotWritten, "the unit's presets could not be backed up first to " + quotedName (sync->getFailedBackupFile()) + ", so nothing was written" };
+
     if (o.problem.isNotEmpty())
         return { o.result == R::notBackedUp ? fileNotWritten : unitNotAnswering, asReason (o.problem) };
 
@@ -301,11 +370,54 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
     }
 }
 
+juce::String quotedName (const std::string& bytes)
+{
+    std::string out = "\"";
+
+    for (size_t i = 0; i < bytes.size();)
+    {
+        juce::uint32 c = 0;
+        const auto length = utf8SequenceAt (bytes, i, c);
+
+        if (length == 0)
+        {
+            appendByteEscape (out, bytes[i]);
+            ++i;
+            continue;
+        }
+
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+            out += (char) c;
+        }
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || (c >= 0x7f && c < 0xa0)) // C0, DEL and C1: a terminal acts on them
+            for (size_t k = 0; k < length; ++k)
+                appendByteEscape (out, bytes[i + k]);
+        else
+            out.append (bytes, i, length);
+
+        i += length;
+    }
+
+    out += '"';
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
+
+juce::String quotedName (const juce::File& file)
+{
+    return quotedName (file.getFullPathName().toStdString());
+}
+
 //==============================================================================
 namespace
 {
-const char* const actions[] = { "--backup", "--restore", "--list", "--help", "-h" };
-
 /** The simulated unit on the in-process port layer, for --demo. */
 struct DemoUnit
 {
@@ -331,14 +443,12 @@ struct DemoUnit
     std::unique_ptr<SimulatedUnit> unit;
 };
 
-juce::File fileAfter (const juce::ArgumentList& args, const char* option)
+/** The file a name from the command line stands for: a relative name is taken in the
+    working folder and nothing else is read into it (a '~' or quotes are part of the name). */
+juce::File fileNamed (const std::string& name)
 {
-    const int i = args.indexOfOption (option);
-
-    if (i < 0 || i + 1 >= args.size() || args[i + 1].isOption())
-        juce::ConsoleApplication::fail (juce::String ("Ostravel: ") + option + " needs a file name (see --help)", CommandLineTool::usageError);
-
-    return args[i + 1].resolveAsFile();
+    const auto text = juce::String::fromUTF8 (name.data(), (int) name.size());
+    return juce::File (name[0] == '/' ? text : juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + text);
 }
 
 void toStandardError (const juce::String& line)
@@ -346,16 +456,16 @@ void toStandardError (const juce::String& line)
     std::cerr << line << std::endl;
 }
 
-template <typename Action>
-std::function<void (const juce::ArgumentList&)> withUnit (Action action)
+template <typename Run>
+std::function<void (const juce::ArgumentList&)> withUnit (bool demo, Run action)
 {
-    return [action] (const juce::ArgumentList& args) {
+    return [demo, action] (const juce::ArgumentList&) {
         CommandLineTool::Result result;
 
         {
-            const DemoUnit demo (args.containsOption ("--demo"));
+            const DemoUnit demoUnit (demo);
             CommandLineTool tool (toStandardError);
-            result = action (tool, args);
+            result = action (tool);
         }
 
         if (result.exitCode != CommandLineTool::done)
@@ -379,45 +489,152 @@ const char* const helpText =
     "Exit status: 0 done; 1 wrong arguments; 2 no unit appeared within 10 s; 3 the file was\n"
     "refused; 4 the unit stopped answering or was disconnected; 5 a written preset came back\n"
     "different; 6 a file could not be written.\n";
-} // namespace
 
-bool isCommandLineRequest (int argc, char* argv[])
+using Action = CommandLineRequest::Action;
+
+struct Option
 {
-    for (int i = 1; i < argc; ++i)
-        for (auto* a : actions)
-            if (juce::String (argv[i]) == a)
-                return true;
+    const char* name;
+    Action action;
+    bool takesFile;
+};
 
-    return false;
+const Option options[] = {
+    { "--backup", Action::backup, true },
+    { "--restore", Action::restore, true },
+    { "--list", Action::list, false },
+    { "--help", Action::help, false },
+    { "-h", Action::help, false },
+};
+
+const char* nameOf (Action action)
+{
+    for (auto& o : options)
+        if (o.action == action)
+            return o.name;
+
+    return "";
 }
 
-int runCommandLine (int argc, char* argv[])
+/** The framework's strings hold UTF-8 text: other bytes would come out of them as
+    different ones, and the program would open some other file. */
+bool isUtf8Text (const std::string& bytes)
 {
+    juce::uint32 c = 0;
+
+    for (size_t i = 0, length = 0; i < bytes.size(); i += length)
+        if ((length = utf8SequenceAt (bytes, i, c)) == 0)
+            return false;
+
+    return true;
+}
+} // namespace
+
+CommandLineRequest parseCommandLine (const std::vector<std::string>& arguments)
+{
+    CommandLineRequest request;
+    const Option* chosen = nullptr;
+
+    const auto refuse = [] (const juce::String& why) {
+        CommandLineRequest refused;
+        refused.action = Action::refused;
+        refused.problem = why;
+        return refused;
+    };
+
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        const auto equals = argument.rfind ("--", 0) == 0 ? argument.find ('=') : std::string::npos;
+        const auto name = argument.substr (0, equals);
+        const bool hasValue = equals != std::string::npos;
+        auto value = hasValue ? argument.substr (equals + 1) : std::string();
+
+        if (name == "--demo")
+        {
+            if (hasValue)
+                return refuse ("--demo takes no value");
+
+            request.demo = true;
+            continue;
+        }
+
+        const auto* option = std::find_if (std::begin (options), std::end (options), [&name] (const Option& o) { return name == o.name; });
+
+        if (option == std::end (options))
+            return refuse (juce::String (argument[0] == '-' ? "unknown option " : "unexpected argument ") + quotedName (argument));
+
+        if (chosen != nullptr)
+            return refuse (juce::String ("one action at a time, not both ") + chosen->name + " and " + option->name);
+
+        if (option->takesFile)
+        {
+            // What follows the option is its file unless it is another option.
+            if (! hasValue && i + 1 < arguments.size() && arguments[i + 1].rfind ("-", 0) != 0)
+                value = arguments[++i];
+
+            if (value.empty())
+                return refuse (juce::String (option->name) + " needs a file name (see --help)");
+
+            if (! isUtf8Text (value))
+                return refuse ("the file name " + quotedName (value) + " is not valid UTF-8, so it cannot be opened as it is");
+        }
+        else if (hasValue)
+        {
+            return refuse (juce::String (option->name) + " takes no value");
+        }
+
+        chosen = option;
+        request.action = option->action;
+        request.fileName = value;
+    }
+
+    return request;
+}
+
+int runCommandLine (const CommandLineRequest& request, const char* programPath)
+{
+    if (request.action == Action::refused)
+    {
+        toStandardError ("Ostravel: " + request.problem);
+        toStandardError (juce::String (helpText).upToFirstOccurrenceOf ("\n", false, false));
+        return CommandLineTool::usageError;
+    }
+
+    // The trace on standard output is a by-product: a reader that goes away (`| head -1`)
+    // must not end the program between two writes to the unit. Ignored, the signal
+    // leaves the failed trace write behind, and the result still goes to standard error.
+    std::signal (SIGPIPE, SIG_IGN);
+
     const juce::ScopedJuceInitialiser_GUI framework;
     juce::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+
+    const auto file = [&request] { return fileNamed (request.fileName); };
 
     juce::ConsoleApplication app;
     app.addHelpCommand ("--help|-h", helpText, true);
 
     app.addCommand ({ "--backup", "[--demo] --backup FILE", "Saves the unit's 128 presets to a whole-set preset file.",
                       "Reads all 128 presets from the unit and writes them to FILE (a .kivpreset file).",
-                      withUnit ([] (CommandLineTool& tool, const juce::ArgumentList& args) {
-                          return tool.backup (fileAfter (args, "--backup"));
+                      withUnit (request.demo, [file] (CommandLineTool& tool) {
+                          return tool.backup (file());
                       }) });
 
     app.addCommand ({ "--restore", "[--demo] --restore FILE", "Writes a preset file (one preset or a whole set) to the unit.",
                       "Saves the unit's presets to the Backups folder first, writes the file's presets, reads "
                       "each one back and compares it with what was sent. A single preset goes back to the "
                       "place it was exported from.",
-                      withUnit ([] (CommandLineTool& tool, const juce::ArgumentList& args) {
-                          return tool.restore (fileAfter (args, "--restore"), PresetBackups::getFolder());
+                      withUnit (request.demo, [file] (CommandLineTool& tool) {
+                          return tool.restore (file(), PresetBackups::getFolder());
                       }) });
 
     app.addCommand ({ "--list", "[--demo] --list", "Prints the unit's firmware version and its 128 presets.",
                       "Prints the firmware version, then one line per preset: number and name.",
-                      withUnit ([] (CommandLineTool& tool, const juce::ArgumentList&) {
+                      withUnit (request.demo, [] (CommandLineTool& tool) {
                           return tool.list ([] (const juce::String& line) { std::cout << line << std::endl; });
                       }) });
 
-    return app.findAndRunCommand (argc, argv);
+    // The request is already read; the commands are looked up by name, and help
+    // lists them under the program's own name.
+    return app.findAndRunCommand (juce::ArgumentList (programPath, juce::StringArray (nameOf (request.action))));
 }

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 /**
     The editor without a window: saves the connected unit's presets to a file,
@@ -74,8 +76,36 @@ private:
     bool connectedOnce = false;
 };
 
-/** True when the arguments ask for one of the command-line actions or for help. */
-bool isCommandLineRequest (int argc, char* argv[]);
+/** What the program's arguments ask for. */
+struct CommandLineRequest
+{
+    enum class Action
+    {
+        window, // no action: the editor opens its window
+        help,
+        backup,
+        restore,
+        list,
+        refused // the arguments make no sense; `problem` says why
+    };
 
-/** Runs the command line; returns the process's exit status. */
-int runCommandLine (int argc, char* argv[]);
+    Action action = Action::window;
+    bool demo = false;
+    std::string fileName; // for --backup and --restore: the system's bytes, as given
+    juce::String problem; // one line, for `refused`
+};
+
+/** Reads the arguments after the program's name. One action per run, with or without
+    --demo; a file name follows its option as the next argument or after '='. Anything
+    else is refused, and so is a file name that is not UTF-8, which the framework's
+    files cannot name exactly. */
+CommandLineRequest parseCommandLine (const std::vector<std::string>& arguments);
+
+/** Carries out anything but `window`; returns the process's exit status. */
+int runCommandLine (const CommandLineRequest& request, const char* programPath);
+
+/** A name for a message: in double quotes, on one line whatever it holds. Line breaks,
+    tabs, other control characters and bytes that are not UTF-8 text are written as
+    escapes (\n, \r, \t, \xNN for each byte), as are the quote and the backslash. */
+juce::String quotedName (const std::string& bytes);
+juce::String quotedName (const juce::File& file);

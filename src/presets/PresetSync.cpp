@@ -107,6 +107,8 @@ juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, 
     if (isBusy())
         return "A sync to the unit is still running.";
 
+    failedBackupFile = juce::File();
+
     if (presets.empty())
         return "There are no presets to write.";
 
@@ -153,6 +155,7 @@ void PresetSync::startWriting()
 
     if (! backup.ok())
     {
+        failedBackupFile = backup.file;
         finish (Outcome::Result::notBackedUp, "The unit's presets could not be backed up first, so nothing was written.\n" + backup.problem);
         return;
     }

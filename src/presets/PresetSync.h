@@ -102,6 +102,8 @@ public:
     int getAcknowledged() const noexcept { return (int) acked.size(); }
     int getReadBack() const noexcept { return (int) compared.size(); }
     juce::File getBackupFile() const { return backupFile; }
+    /** The backup start() could not write, when that is why nothing was written. */
+    juce::File getFailedBackupFile() const { return failedBackupFile; }
 
     /** The presence map of the writes: byte i is i when preset i is written, FF when not. */
     std::array<juce::uint8, PresetData::numPresets> getPresenceMap() const;
@@ -134,6 +136,7 @@ private:
     std::map<int, bool> compared;         // true when the unit holds what was sent
     std::vector<PresetFile::Dump> before; // all 128 as they were
     juce::File backupFile;
+    juce::File failedBackupFile;
 
     JUCE_DECLARE_NON_COPYABLE (PresetSync)
 };

@@ -5,8 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -14,29 +23,164 @@ using namespace presetfiles;
 
 struct Run
 {
-    int status = -1;
+    int status = -1; // the exit status, 128 + the signal that ended it, or -1 when it hung for a minute
     juce::StringArray out, err;
 };
 
-/** Runs the editor with `args` and no display; its configuration goes to `home`. */
-Run runProgram (const juce::String& args, const juce::File& home)
+struct Launch
 {
-    const auto out = home.getChildFile ("stdout.txt"), err = home.getChildFile ("stderr.txt");
-    const auto command = "env -u DISPLAY XDG_CONFIG_HOME='" + home.getFullPathName() + "' '" + juce::String (OSTRAVEL_APP_BINARY) + "' " + args + " >'" + out.getFullPathName() + "' 2>'" + err.getFullPathName() + "'";
+    std::vector<std::string> args;
+    std::string display = {};                // the program's DISPLAY; unset when empty
+    juce::File folder = {};                  // where it runs, when not in this program's working folder
+    std::vector<int> closed = {};            // standard streams it starts without
+    bool readerLeavesAfterFirstLine = false; // its standard output a pipe, as into `head -1`
+};
 
-    const int raw = std::system (command.toRawUTF8());
+/** Runs the editor without a display (unless `display` names one), its configuration
+    going to `home`; standard output and standard error are kept in files there. */
+Run runProgram (const Launch& launch, const juce::File& home)
+{
+    const auto outFile = home.getChildFile ("stdout.txt").getFullPathName().toStdString();
+    const auto errFile = home.getChildFile ("stderr.txt").getFullPathName().toStdString();
+
+    std::vector<std::string> env;
+
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string (*e).rfind ("DISPLAY=", 0) != 0 && std::string (*e).rfind ("XDG_CONFIG_HOME=", 0) != 0)
+            env.emplace_back (*e);
+
+    env.push_back ("XDG_CONFIG_HOME=" + home.getFullPathName().toStdString());
+
+    if (! launch.display.empty())
+        env.push_back ("DISPLAY=" + launch.display);
+
+    std::vector<std::string> args { OSTRAVEL_APP_BINARY };
+    args.insert (args.end(), launch.args.begin(), launch.args.end());
+
+    std::vector<char*> argv, envp;
+
+    for (auto& a : args)
+        argv.push_back (a.data());
+
+    for (auto& e : env)
+        envp.push_back (e.data());
+
+    argv.push_back (nullptr);
+    envp.push_back (nullptr);
+
+    int pipeEnds[2] = { -1, -1 };
+
+    if (launch.readerLeavesAfterFirstLine && pipe2 (pipeEnds, O_CLOEXEC) != 0)
+        return {};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    if (launch.readerLeavesAfterFirstLine)
+        posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    for (auto fd : launch.closed)
+        posix_spawn_file_actions_addclose (&actions, fd);
+
+    if (launch.folder != juce::File())
+        posix_spawn_file_actions_addchdir_np (&actions, launch.folder.getFullPathName().toRawUTF8());
+
+    // As a shell starts it, whatever this process does with SIGPIPE.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults;
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int spawned = posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
 
     Run r;
-    r.status = WIFEXITED (raw) ? WEXITSTATUS (raw) : -1;
-    r.out = juce::StringArray::fromLines (out.loadFileAsString().trimEnd());
+    std::string firstLine;
+
+    if (launch.readerLeavesAfterFirstLine)
+    {
+        close (pipeEnds[1]);
+        char c = 0;
+
+        while (spawned == 0 && read (pipeEnds[0], &c, 1) == 1 && c != '\n')
+            firstLine += c;
+
+        close (pipeEnds[0]);
+    }
+
+    if (spawned != 0)
+        return r;
+
+    int raw = 0;
+
+    for (int waited = 0; waitpid (pid, &raw, WNOHANG) == 0; waited += 20)
+    {
+        if (waited > 60000)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+            return r;
+        }
+
+        juce::Thread::sleep (20);
+    }
+
+    r.status = WIFEXITED (raw) ? WEXITSTATUS (raw) : 128 + WTERMSIG (raw);
+    r.out = launch.readerLeavesAfterFirstLine ? juce::StringArray (firstLine.c_str())
+                                              : juce::StringArray::fromLines (juce::File (outFile).loadFileAsString().trimEnd());
 
     // Lines from the machine's sound library (no sequencer here) are not the program's.
-    for (auto& line : juce::StringArray::fromLines (err.loadFileAsString().trimEnd()))
+    for (auto& line : juce::StringArray::fromLines (juce::File (errFile).loadFileAsString().trimEnd()))
         if (! line.startsWith ("ALSA lib"))
             r.err.add (line);
 
     return r;
 }
+
+std::string path (const juce::File& f)
+{
+    return f.getFullPathName().toStdString();
+}
+
+/** The names in a folder as the system has them, bytes and all. */
+std::vector<std::string> namesIn (const juce::File& folder)
+{
+    std::vector<std::string> names;
+
+    if (auto* d = opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (auto* e = readdir (d))
+            if (std::string (e->d_name) != "." && std::string (e->d_name) != "..")
+                names.emplace_back (e->d_name);
+
+        closedir (d);
+    }
+
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+/** A display that nothing answers at: no X server has its socket or its lock file. */
+std::string unusedDisplay()
+{
+    for (int n = 7391; n < 7491; ++n)
+        if (! juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists() && ! juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
+            return ":" + std::to_string (n);
+
+    return {};
+}
+
+const char* const helpFirstLine = "Ostravel - editor for the Ostravel guitar effects unit";
 } // namespace
 
 TEST (CommandLineProgram, BackupRestoreListAndRefusalInDemoMode)
@@ -44,13 +188,13 @@ TEST (CommandLineProgram, BackupRestoreListAndRefusalInDemoMode)
     TempFolder tmp;
     const auto file = tmp.folder.getChildFile ("unit.kivpreset");
 
-    const auto help = runProgram ("--help", tmp.folder);
+    const auto help = runProgram ({ { "--help" } }, tmp.folder);
     EXPECT_EQ (help.status, 0);
     EXPECT_TRUE (help.out.joinIntoString ("\n").contains ("--restore FILE"));
 
-    const auto backup = runProgram ("--demo --backup '" + file.getFullPathName() + "'", tmp.folder);
+    const auto backup = runProgram ({ { "--demo", "--backup", path (file) } }, tmp.folder);
     ASSERT_EQ (backup.status, 0) << backup.err.joinIntoString ("\n");
-    EXPECT_EQ (backup.err[backup.err.size() - 1], "Ostravel: saved the unit's 128 presets to " + file.getFullPathName());
+    EXPECT_EQ (backup.err[backup.err.size() - 1], "Ostravel: saved the unit's 128 presets to \"" + file.getFullPathName() + "\"");
 
     // Standard output is the trace: the 128 reads, each one line of hexadecimal bytes.
     ASSERT_EQ (backup.out.size(), 128);
@@ -60,23 +204,186 @@ TEST (CommandLineProgram, BackupRestoreListAndRefusalInDemoMode)
     ASSERT_EQ (contents.kind, PresetFile::Contents::Kind::wholeSet);
     EXPECT_EQ (contents.presets.size(), 128u);
 
-    const auto restore = runProgram ("--demo --restore '" + file.getFullPathName() + "'", tmp.folder);
+    const auto restore = runProgram ({ { "--demo", "--restore", path (file) } }, tmp.folder);
     ASSERT_EQ (restore.status, 0) << restore.err.joinIntoString ("\n");
     EXPECT_TRUE (restore.err[restore.err.size() - 1].startsWith ("Ostravel: wrote and verified 128 presets"));
     EXPECT_EQ (tmp.folder.getChildFile ("KIV/Backups").getNumberOfChildFiles (juce::File::findFiles), 1);
 
-    const auto list = runProgram ("--demo --list", tmp.folder);
+    const auto list = runProgram ({ { "--demo", "--list" } }, tmp.folder);
     ASSERT_EQ (list.status, 0);
     ASSERT_GE (list.out.size(), 129);
     EXPECT_TRUE (list.out[list.out.size() - 129].startsWith ("Firmware version "));
     EXPECT_TRUE (list.out[list.out.size() - 128].startsWith ("01 A. "));
 
     const auto bad = writeBytes (tmp.folder, "bad.kivpreset", container (wholeSetPayload ({}), "Ostravel Preset Data"));
-    const auto refused = runProgram ("--demo --restore '" + bad.getFullPathName() + "'", tmp.folder);
+    const auto refused = runProgram ({ { "--demo", "--restore", path (bad) } }, tmp.folder);
     EXPECT_EQ (refused.status, 3);
     ASSERT_EQ (refused.err.size(), 1) << refused.err.joinIntoString ("\n");
     EXPECT_TRUE (refused.err[0].startsWith ("Ostravel: refused ")) << refused.err[0];
     EXPECT_TRUE (refused.out.isEmpty() || refused.out.joinIntoString ("").isEmpty()) << "nothing was sent";
 
-    EXPECT_EQ (runProgram ("--demo --restore", tmp.folder).status, 1);
+    EXPECT_EQ (runProgram ({ { "--demo", "--restore" } }, tmp.folder).status, 1);
+}
+
+TEST (CommandLineProgram, AFileNameCannotBreakTheReportOrForgeAnother)
+{
+    TempFolder tmp;
+    const auto forging = tmp.folder.getChildFile ("x\nOstravel: wrote and verified 128 presets; y.kivpreset");
+
+    const auto r = runProgram ({ { "--demo", "--backup", path (forging) } }, tmp.folder);
+    ASSERT_EQ (r.status, 0) << r.err.joinIntoString ("\n");
+    EXPECT_TRUE (forging.existsAsFile()) << "the file goes under the name it was given";
+
+    for (auto& line : r.err)
+        EXPECT_FALSE (line.startsWith ("Ostravel: wrote")) << line;
+
+    EXPECT_EQ (r.err[r.err.size() - 1],
+               "Ostravel: saved the unit's 128 presets to \"" + tmp.folder.getFullPathName() + "/x\\nOstravel: wrote and verified 128 presets; y.kivpreset\"");
+}
+
+TEST (CommandLineProgram, OneActionPerRunAndNothingIgnored)
+{
+    TempFolder tmp;
+    const auto home = tmp.folder.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const auto x = path (tmp.folder.getChildFile ("x.kivpreset"));
+    const auto y = path (writeBytes (tmp.folder, "y.kivpreset", container (wholeSetPayload ({ 1 }))));
+    const auto before = namesIn (tmp.folder);
+
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* says;
+    } refused[] = {
+        { { "--demo", "--backup", x, "--restore", y }, "Ostravel: one action at a time, not both --backup and --restore" },
+        { { "--demo", "--list", "--restore", y }, "Ostravel: one action at a time, not both --list and --restore" },
+        { { "--demo", "--lsit" }, "Ostravel: unknown option \"--lsit\"" },
+        { { "--demo", "--list", "now" }, "Ostravel: unexpected argument \"now\"" },
+        { { "--demo", "stray" }, "Ostravel: unexpected argument \"stray\"" }, // not the window
+        { { "--demo", "--backup" }, "Ostravel: --backup needs a file name (see --help)" },
+    };
+
+    for (auto& c : refused)
+    {
+        SCOPED_TRACE (c.says);
+        const auto r = runProgram ({ c.args }, home);
+        EXPECT_EQ (r.status, 1);
+        EXPECT_EQ (r.err.joinIntoString ("\n"), juce::String (c.says) + "\n" + helpFirstLine);
+        EXPECT_TRUE (r.out.joinIntoString ("").isEmpty()) << "nothing was sent";
+        EXPECT_EQ (namesIn (tmp.folder), before);
+    }
+
+    const auto equals = runProgram ({ { "--demo", "--backup=" + x } }, home);
+    EXPECT_EQ (equals.status, 0) << equals.err.joinIntoString ("\n");
+    EXPECT_EQ (PresetFile::read (juce::File (x)).kind, PresetFile::Contents::Kind::wholeSet);
+}
+
+TEST (CommandLineProgram, FileNamesAreTheSystemsBytes)
+{
+    TempFolder tmp;
+    const auto home = tmp.folder.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const std::string utf8Names[] = { "caf\xc3\xa9.kivpreset", "M\xc3\xbcller \xe2\x82\xac.kivpreset" };
+
+    for (auto& name : utf8Names)
+    {
+        SCOPED_TRACE (name);
+        const auto file = juce::File (path (tmp.folder) + "/" + name);
+
+        // Relative to the folder the program runs in, as a shell hands it over.
+        const auto backup = runProgram ({ { "--demo", "--backup", name }, {}, tmp.folder }, home);
+        ASSERT_EQ (backup.status, 0) << backup.err.joinIntoString ("\n");
+        const auto names = namesIn (tmp.folder);
+        EXPECT_NE (std::find (names.begin(), names.end(), name), names.end()) << "written under its own bytes";
+        EXPECT_TRUE (backup.err[backup.err.size() - 1].endsWith (juce::String::fromUTF8 (name.c_str()) + "\""));
+
+        const auto restore = runProgram ({ { "--demo", "--restore=" + name }, {}, tmp.folder }, home);
+        EXPECT_EQ (restore.status, 0) << restore.err.joinIntoString ("\n");
+        EXPECT_TRUE (restore.err[restore.err.size() - 1].startsWith ("Ostravel: wrote and verified 128 presets"));
+    }
+
+    // "caf" E9 is Latin-1 for the first name above, which exists and holds a whole set:
+    // a name that is not UTF-8 is refused rather than taken for that file or any other.
+    const auto before = namesIn (tmp.folder);
+
+    for (const char* option : { "--restore", "--backup" })
+    {
+        SCOPED_TRACE (option);
+        const auto r = runProgram ({ { "--demo", option, "caf\xe9.kivpreset" }, {}, tmp.folder }, home);
+        EXPECT_EQ (r.status, 1);
+        ASSERT_FALSE (r.err.isEmpty());
+        EXPECT_EQ (r.err[0], "Ostravel: the file name \"caf\\xe9.kivpreset\" is not valid UTF-8, so it cannot be opened as it is");
+        EXPECT_TRUE (r.out.joinIntoString ("").isEmpty()) << "nothing was sent";
+        EXPECT_EQ (namesIn (tmp.folder), before);
+    }
+}
+
+TEST (CommandLineProgram, AWriteToTheUnitOutlivesItsStandardOutput)
+{
+    TempFolder tmp;
+    const auto file = tmp.folder.getChildFile ("unit.kivpreset");
+    ASSERT_EQ (runProgram ({ { "--demo", "--backup", path (file) } }, tmp.folder).status, 0);
+
+    const struct
+    {
+        const char* what;
+        Launch launch;
+    } cases[] = {
+        { "a reader that leaves after the first line", { { "--demo", "--restore", path (file) }, {}, {}, {}, true } },
+        { "standard output closed", { { "--demo", "--restore", path (file) }, {}, {}, { STDOUT_FILENO } } },
+        { "standard input and output closed", { { "--demo", "--restore", path (file) }, {}, {}, { STDIN_FILENO, STDOUT_FILENO } } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto r = runProgram (c.launch, tmp.folder);
+        EXPECT_EQ (r.status, 0) << r.err.joinIntoString ("\n");
+        EXPECT_TRUE (r.err[r.err.size() - 1].startsWith ("Ostravel: wrote and verified 128 presets")) << r.err.joinIntoString ("\n");
+
+        if (c.launch.readerLeavesAfterFirstLine)
+        {
+            EXPECT_TRUE (r.out[0].startsWith ("f0 ")) << "the reader had the trace's first line";
+        }
+    }
+
+    // With nothing to report to, the result is the exit status and the file.
+    const auto saved = tmp.folder.getChildFile ("again.kivpreset");
+    const auto silent = runProgram ({ { "--demo", "--backup", path (saved) }, {}, {}, { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO } }, tmp.folder);
+    EXPECT_EQ (silent.status, 0);
+    EXPECT_EQ (PresetFile::read (saved).presets.size(), 128u);
+}
+
+TEST (CommandLineProgram, WithoutADisplayTheWindowSaysSoAndTheActionsStillRun)
+{
+    TempFolder tmp;
+    const auto unreachable = unusedDisplay();
+    ASSERT_FALSE (unreachable.empty());
+
+    const struct
+    {
+        Launch launch;
+        juce::String says;
+    } windows[] = {
+        { { {} }, "Ostravel: no display: DISPLAY is not set" },
+        { { { "--demo" } }, "Ostravel: no display: DISPLAY is not set" },
+        { { {}, unreachable }, "Ostravel: no display: the X server at \"" + unreachable + "\" (DISPLAY) cannot be reached" },
+        { { { "--demo" }, unreachable }, "Ostravel: no display: the X server at \"" + unreachable + "\" (DISPLAY) cannot be reached" },
+    };
+
+    for (auto& w : windows)
+    {
+        SCOPED_TRACE (w.says + (w.launch.args.empty() ? "" : " --demo"));
+        const auto r = runProgram (w.launch, tmp.folder);
+        EXPECT_EQ (r.status, 1);
+        EXPECT_EQ (r.err.joinIntoString ("\n"), w.says);
+    }
+
+    for (auto& display : { std::string(), unreachable })
+    {
+        SCOPED_TRACE ("DISPLAY " + display);
+        const auto list = runProgram ({ { "--demo", "--list" }, display }, tmp.folder);
+        EXPECT_EQ (list.status, 0) << list.err.joinIntoString ("\n");
+        EXPECT_TRUE (list.out[list.out.size() - 1].startsWith ("32 D. ")) << list.out[list.out.size() - 1];
+    }
 }

@@ -184,3 +184,76 @@ TEST_F (CommandLineToolTest, EachFailureHasItsExitStatusAndNothingFalseIsReporte
         }
     }
 }
+
+TEST (CommandLineTool, QuotedNameKeepsAnyNameOnOneLineAndReadable)
+{
+    const struct
+    {
+        std::string name, shown;
+    } cases[] = {
+        { "/tmp/unit.kivpreset", R"("/tmp/unit.kivpreset")" },
+        { "caf\xc3\xa9 M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x8e\xb8", "\"caf\xc3\xa9 M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x8e\xb8\"" },
+        { "x\nOstravel: wrote and verified", R"("x\nOstravel: wrote and verified")" },
+        { "tab\there\rcr", R"("tab\there\rcr")" },
+        { "say \"hi\" back\\slash", R"("say \"hi\" back\\slash")" },
+        { "\x1b[2Jesc \x7f del", R"("\x1b[2Jesc \x7f del")" },
+        { "c1 \xc2\x9b", R"("c1 \xc2\x9b")" },             // U+009B, a terminal's CSI
+        { "caf\xe9.kivpreset", R"("caf\xe9.kivpreset")" }, // Latin-1, not UTF-8
+        { "overlong \xc0\xaf", R"("overlong \xc0\xaf")" }, // '/' in two bytes
+        { "surrogate \xed\xa0\x80", R"("surrogate \xed\xa0\x80")" },
+        { "cut \xe2\x82", R"("cut \xe2\x82")" },
+        { "", R"("")" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (quotedName (c.name).toStdString(), c.shown);
+    }
+}
+
+TEST_F (CommandLineToolTest, EveryMessageThatNamesAFileQuotesIt)
+{
+    const auto nl = tmp.folder.getChildFile ("line\nbreak");
+    ASSERT_TRUE (nl.createDirectory());
+    const auto set = writeBytes (nl, "set.kivpreset", container (wholeSetPayload ({ 3, 4 })));
+    const auto bad = writeBytes (nl, "bad\x1b[31m.kivpreset", container (wholeSetPayload ({})));
+    const auto backupsInTheWay = writeBytes (nl, "Backups", { 0 });
+    const juce::String shownFolder = "\"" + tmp.folder.getFullPathName() + "/line\\nbreak/";
+
+    struct Case
+    {
+        const char* what;
+        std::function<CommandLineTool::Result()> run;
+        int exitCode;
+        juce::String says;
+    };
+
+    const Case cases[] = {
+        { "a backup", [&] { return tool->backup (nl.getChildFile ("saved\t.kivpreset")); },
+          CommandLineTool::done, "saved the unit's 128 presets to " + shownFolder + "saved\\t.kivpreset\"" },
+        { "a backup that cannot be written", [&] { return tool->backup (writeBytes (nl, "plain\r", { 0 }).getChildFile ("x.kivpreset")); },
+          CommandLineTool::fileNotWritten, "could not write " + shownFolder + "plain\\r/x.kivpreset\"" },
+        { "a refused file", [&] { return tool->restore (bad, tmp.folder.getChildFile ("Backups")); },
+          CommandLineTool::fileRefused, "refused " + shownFolder + "bad\\x1b[31m.kivpreset\": " },
+        { "a restore", [&] { return tool->restore (set, nl.getChildFile ("Kept")); },
+          CommandLineTool::done, "; the unit's earlier presets, read from it just before writing, are in " + shownFolder + "Kept/" },
+        { "a backup before the restore that cannot be written", [&] { return tool->restore (set, backupsInTheWay); },
+          CommandLineTool::fileNotWritten, "the unit's presets could not be backed up first to " + shownFolder + "Backups/" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        const auto r = c.run();
+        EXPECT_EQ (r.exitCode, c.exitCode) << r.message;
+        EXPECT_TRUE (r.message.contains (c.says)) << r.message;
+        EXPECT_FALSE (r.message.containsAnyOf ("\n\r\t\x1b")) << r.message;
+    }
+
+    for (auto& line : progress)
+        EXPECT_FALSE (line.containsAnyOf ("\n\r\t\x1b")) << line;
+
+    EXPECT_TRUE (progress.joinIntoString ("|").contains ("The unit's presets were saved first to " + shownFolder + "Kept/")) << progress.joinIntoString ("|");
+}

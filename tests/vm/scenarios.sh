@@ -162,7 +162,7 @@ check restore.unit_has_the_file "preset 5 on the unit is: $(unit_ask "name 5" "n
     test "$(unit_ask "name 5" "name 5:")" = "$original_name"
 check restore.unit_got_128_writes "the unit saw $(( $(unit_count write-preset) - writes_before )) writes" \
     test $(( $(unit_count write-preset) - writes_before )) -ge 128
-backup=$(sed -n 's/^The unit.s presets were saved first to //p' "$OUT/restore.err" | head -n 1)
+backup=$(sed -n 's/^The unit.s presets were saved first to "\(.*\)"$/\1/p' "$OUT/restore.err" | head -n 1)
 check restore.backup_first "the backup ($backup) does not hold the unit's earlier preset" \
     grep -q "Renamed On Unit" "$backup"
 
