@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <juce_myModule/juce_myModule.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -227,4 +228,75 @@ TEST (PresetBackups, AFolderThatCannotBeMadeIsReported)
     const auto r = PresetBackups::save (presets, blocker.getChildFile ("Backups"));
     EXPECT_FALSE (r.ok());
     EXPECT_TRUE (r.problem.contains ("Backups")) << r.problem;
+}
+
+// The time in a backup's name comes from the clock and time zone of the run that made
+// it; only when each file was written tells which backups are the oldest.
+TEST (PresetBackups, TheNewBackupIsKeptAndTheEarliestWrittenGo)
+{
+    const juce::Time newName (2026, 10, 3, 9, 0, 0);
+    const juce::Time laterName (2026, 10, 4, 9, 0, 0);
+
+    struct Case
+    {
+        const char* what;
+        int existing;
+        std::vector<int> minutesAgo; // when each existing backup was written
+        std::vector<int> gone;       // which existing backups are pruned
+    };
+
+    auto ascending = [] (int n) {
+        std::vector<int> ages;
+        for (int i = 0; i < n; ++i)
+            ages.push_back (100 - i); // backup 0 written first
+        return ages;
+    };
+
+    auto shuffled = [] {
+        std::vector<int> ages;
+        for (int i = 0; i < 21; ++i)
+            ages.push_back (30 + (i * 8) % 21);
+        ages[5] = 200;
+        ages[17] = 300;
+        return ages;
+    };
+
+    const Case cases[] = {
+        { "twenty named by a clock a day ahead", 20, ascending (20), { 0 } },
+        { "names in another order than the writing", 21, shuffled(), { 5, 17 } },
+        { "room for one more", 19, ascending (19), {} },
+    };
+
+    PresetData presets;
+    fillPresets (presets);
+    const auto now = juce::Time::getCurrentTime();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder tmp;
+        juce::Array<juce::File> existing;
+
+        for (int i = 0; i < c.existing; ++i)
+        {
+            const auto name = "Presets " + (laterName + juce::RelativeTime::minutes (i)).formatted ("%Y-%m-%d %H-%M-%S") + ".kivpreset";
+            auto f = writeBytes (tmp.folder, name.toRawUTF8(), { 1 });
+            ASSERT_TRUE (f.setLastModificationTime (now - juce::RelativeTime::minutes (c.minutesAgo[(size_t) i])));
+            existing.add (f);
+        }
+
+        const auto r = PresetBackups::save (presets, tmp.folder, newName);
+        ASSERT_TRUE (r.ok()) << r.problem;
+        EXPECT_TRUE (r.file.existsAsFile()) << "the backup just made was pruned: " << r.file.getFileName();
+
+        const auto kept = PresetBackups::list (tmp.folder);
+        EXPECT_EQ (kept.size(), juce::jmin (20, c.existing + 1));
+        EXPECT_EQ (kept[0], r.file);
+
+        for (int i = 0; i < c.existing; ++i)
+        {
+            const bool pruned = std::find (c.gone.begin(), c.gone.end(), i) != c.gone.end();
+            EXPECT_EQ (existing[i].exists(), ! pruned) << existing[i].getFileName();
+        }
+    }
 }
