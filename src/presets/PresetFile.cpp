@@ -96,7 +96,12 @@ Contents read (const juce::File& file)
     const int length = juce::ConfigLoader::loadConfigFromFile (header, nullptr, 0, path);
 
     if (length <= 0)
-        return refuse ("It is not a preset file, or it is damaged.");
+    {
+        // A pipe, a device or a huge file is refused for what it is; the reader never
+        // opened it.
+        const auto why = juce::ConfigLoader::checkReadable (file);
+        return refuse (why.isNotEmpty() ? why : juce::String ("It is not a preset file, or it is damaged."));
+    }
 
     // The largest file this program writes; anything longer is not one of ours and
     // is never read into memory.

@@ -2,6 +2,7 @@
 // reason on standard error, and the trace alone with the results on standard output.
 #include "presets/PresetFile.h"
 #include "presets/PresetFileBuilder.h"
+#include "support/TestUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,12 @@ struct Run
     juce::StringArray out, err;
 };
 
-/** Runs the editor with `args` and no display; its configuration goes to `home`. */
+/** Runs the editor with `args` and no display; its configuration goes to `home`. A
+    program still running after a minute is stopped, and its status is then not 0-6. */
 Run runProgram (const juce::String& args, const juce::File& home)
 {
     const auto out = home.getChildFile ("stdout.txt"), err = home.getChildFile ("stderr.txt");
-    const auto command = "env -u DISPLAY XDG_CONFIG_HOME='" + home.getFullPathName() + "' '" + juce::String (OSTRAVEL_APP_BINARY) + "' " + args + " >'" + out.getFullPathName() + "' 2>'" + err.getFullPathName() + "'";
+    const auto command = "env -u DISPLAY XDG_CONFIG_HOME='" + home.getFullPathName() + "' timeout -s KILL 60 '" + juce::String (OSTRAVEL_APP_BINARY) + "' " + args + " >'" + out.getFullPathName() + "' 2>'" + err.getFullPathName() + "'";
 
     const int raw = std::system (command.toRawUTF8());
 
@@ -79,4 +81,20 @@ TEST (CommandLineProgram, BackupRestoreListAndRefusalInDemoMode)
     EXPECT_TRUE (refused.out.isEmpty() || refused.out.joinIntoString ("").isEmpty()) << "nothing was sent";
 
     EXPECT_EQ (runProgram ("--demo --restore", tmp.folder).status, 1);
+}
+
+// A named pipe given to restore would have kept the program waiting for a writer for ever.
+TEST (CommandLineProgram, ARestoreOfAPipeIsRefusedAtOnce)
+{
+    TempFolder tmp;
+    const auto pipe = tmp.folder.getChildFile ("pipe.kivpreset");
+    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto r = runProgram ("--demo --restore '" + pipe.getFullPathName() + "'", tmp.folder);
+
+    EXPECT_EQ (r.status, 3) << r.err.joinIntoString ("\n");
+    ASSERT_EQ (r.err.size(), 1) << r.err.joinIntoString ("\n");
+    EXPECT_EQ (r.err[0], "Ostravel: refused " + pipe.getFullPathName() + ": It is not a regular file but a named pipe.");
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 30000.0);
 }

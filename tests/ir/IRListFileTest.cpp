@@ -1,5 +1,7 @@
+#include "ir/IRConversion.h"
 #include "ir/IRListFile.h"
 #include "IRTestSupport.h"
+#include "support/TestUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,42 @@ TEST_F (IRListFile, OnlyAPresenceByteOfOneCountsAndUnterminatedTextIsReadSafely)
     EXPECT_EQ (irFieldText (r->name), juce::String::repeatedString ("N", 48));
     EXPECT_EQ (irFieldText (r->displayName), juce::String::repeatedString ("D", 48));
     EXPECT_EQ (irFieldText (r->md5), juce::String::repeatedString ("f", 48));
+}
+
+// A pipe where a list, the configuration file or an impulse response is expected: opening
+// it to read would wait for a writer for ever, and the editor with it.
+TEST_F (IRListFile, APipeIsNeverWaitedOn)
+{
+    const auto pipe = folder.getChildFile ("pipe.kivcfg");
+    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+    ASSERT_TRUE (testutil::makeNamedPipe (configFile()));
+
+    IR_DataList list;
+    list.initAllDefaultIR();
+
+    struct Reader
+    {
+        const char* what;
+        juce::File pipe;
+        std::function<bool()> read;
+    };
+    const Reader readers[] = {
+        { "a list file", pipe, [&] { return importIRList (list, pipe.getFullPathName()); } },
+        { "the configuration file", configFile(), [&] { return importIRList (list, {}); } },
+        { "an impulse response", pipe, [&] { return importIRFile (list, 0, pipe, {}); } },
+    };
+
+    for (const auto& r : readers)
+    {
+        SCOPED_TRACE (r.what);
+        bool accepted = true;
+
+        EXPECT_TRUE (testutil::finishesWithoutWaitingOn (r.pipe, [&] { accepted = r.read(); }))
+            << "the reader waited on the pipe";
+        EXPECT_FALSE (accepted);
+    }
+
+    EXPECT_EQ (list.userIRs.size(), 0u);
 }
 
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)

@@ -1,8 +1,11 @@
+#include "support/TestUtilities.h"
+
 #include <juce_myModule/juce_myModule.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,4 +239,61 @@ TEST_F (ConfigLoaderTest, SurvivesBeingKilledWhileSaving)
         const auto fill = (uint8) (length == 1000 ? 0xaa : 0x55);
         EXPECT_TRUE (std::all_of (data.begin(), data.end(), [fill] (uint8 b) { return b == fill; })) << "round " << round;
     }
+}
+
+// What sits where a container is expected may be a pipe, a device or a huge file; each
+// is refused at once and for what it is. Opening a pipe would wait for a writer for ever.
+TEST_F (ConfigLoaderTest, ReadsOnlyRegularFilesOfASaneSize)
+{
+    const auto pipe = file ("pipe.cfg");
+    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+    const auto linkToPipe = file ("link.cfg");
+    ASSERT_TRUE (pipe.createSymbolicLink (linkToPipe, true));
+
+    // Well-formed containers of a given size, sparse beyond their header.
+    auto containerOfSize = [this] (const char* name, int64 total) {
+        const auto f = file (name);
+        std::vector<uint8> head;
+        put32 (head, total);
+        put32 (head, 3);
+        head.insert (head.end(), { 'a', 'b', 'c' });
+        put32 (head, total - 15);
+        writeBytes (f, head);
+        std::filesystem::resize_file (f.getFullPathName().toStdString(), (std::uintmax_t) total);
+        return f;
+    };
+
+    const auto huge = containerOfSize ("huge.cfg", 64 << 20);
+    const auto largest = containerOfSize ("largest.cfg", ConfigLoader::maxFileSize);
+
+    struct Case
+    {
+        const char* what;
+        File file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "a named pipe", pipe, "It is not a regular file but a named pipe." },
+        { "a link to a named pipe", linkToPipe, "It is not a regular file but a named pipe." },
+        { "a folder", folder, "It is not a regular file but a folder." },
+        { "a device", File ("/dev/null"), "It is not a regular file but a device." },
+        { "a file over the limit", huge, "It is too large (64.0 MB); this program's files are never larger than 4.0 MB." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (ConfigLoader::checkReadable (c.file), c.reason);
+
+        int length = 0;
+        EXPECT_TRUE (testutil::finishesWithoutWaitingOn (pipe, [&] {
+            length = ConfigLoader::loadConfigFromFile ("abc", nullptr, 0, c.file.getFullPathName());
+        })) << "the reader waited on the pipe";
+        EXPECT_EQ (length, -1);
+    }
+
+    // The limit itself is still read, and a missing file is no reason of this kind.
+    EXPECT_EQ (ConfigLoader::checkReadable (largest), String());
+    EXPECT_EQ (ConfigLoader::loadConfigFromFile ("abc", nullptr, 0, largest.getFullPathName()), ConfigLoader::maxFileSize - 15);
+    EXPECT_EQ (ConfigLoader::checkReadable (file ("missing.cfg")), String());
 }

@@ -3,12 +3,14 @@
 #include "presets/PresetBackups.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFileBuilder.h"
+#include "support/TestUtilities.h"
 
 #include <gtest/gtest.h>
 #include <juce_myModule/juce_myModule.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -158,6 +160,34 @@ TEST (PresetFile, FilesMadeElsewhereAreReadOrRefusedWithAReason)
     }
 
     EXPECT_EQ (PresetFile::read (tmp.folder.getChildFile ("missing.kivpreset")).kind, K::refused);
+}
+
+TEST (PresetFile, APipeOrAHugeFileIsRefusedForWhatItIs)
+{
+    TempFolder tmp;
+    const auto pipe = tmp.folder.getChildFile ("pipe.kivpreset");
+    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+
+    // A whole set whose file has been made far larger than any preset file.
+    const auto huge = writeBytes (tmp.folder, "huge.kivpreset", container (wholeSetPayload ({ 1 })));
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), 64u << 20);
+
+    const std::pair<juce::File, const char*> cases[] = {
+        { pipe, "It is not a regular file but a named pipe." },
+        { huge, "It is too large (64.0 MB); this program's files are never larger than 4.0 MB." },
+    };
+
+    for (const auto& [file, reason] : cases)
+    {
+        SCOPED_TRACE (reason);
+        PresetFile::Contents contents;
+        contents.kind = PresetFile::Contents::Kind::wholeSet;
+
+        EXPECT_TRUE (testutil::finishesWithoutWaitingOn (pipe, [&] { contents = PresetFile::read (file); }))
+            << "the reader waited on the pipe";
+        EXPECT_EQ (contents.kind, PresetFile::Contents::Kind::refused);
+        EXPECT_EQ (contents.problem, reason);
+    }
 }
 
 TEST (PresetFile, NamesBecomeOneFileInTheChosenFolder)

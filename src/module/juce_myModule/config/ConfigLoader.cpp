@@ -1,9 +1,9 @@
 #include "ConfigLoader.h"
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace juce
 {
@@ -32,6 +32,76 @@ namespace
 #else
         ignoreUnused (file);
 #endif
+    }
+
+    String describeKind (mode_t mode)
+    {
+        if (S_ISDIR (mode))
+            return "a folder";
+
+        if (S_ISFIFO (mode))
+            return "a named pipe";
+
+        if (S_ISCHR (mode) || S_ISBLK (mode))
+            return "a device";
+
+        if (S_ISSOCK (mode))
+            return "a socket";
+
+        return "something other than a file";
+    }
+
+    String whyNotReadable (const struct stat& info, int64 sizeLimit)
+    {
+        // Opening a pipe waits for a writer, and reading a device may never end.
+        if (! S_ISREG (info.st_mode))
+            return "It is not a regular file but " + describeKind (info.st_mode) + ".";
+
+        if ((int64) info.st_size > sizeLimit)
+            return "It is too large (" + File::descriptionOfSizeInBytes ((int64) info.st_size) + "); this program's files are never larger than " + File::descriptionOfSizeInBytes (sizeLimit) + ".";
+
+        return {};
+    }
+
+    // The whole of a small regular file. The checks are made again on the opened file,
+    // so one swapped for a pipe in the meantime is refused too; O_NONBLOCK keeps the
+    // open itself from waiting for a pipe's writer.
+    bool readWholeFile (const File& file, MemoryBlock& bytes)
+    {
+        if (ConfigLoader::checkReadable (file).isNotEmpty())
+            return false;
+
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+            return false;
+
+        struct stat info {};
+        bool ok = ::fstat (fd, &info) == 0 && whyNotReadable (info, ConfigLoader::maxFileSize).isEmpty();
+
+        if (ok)
+        {
+            bytes.setSize ((size_t) info.st_size);
+            size_t done = 0;
+
+            while (done < bytes.getSize())
+            {
+                const auto n = ::read (fd, static_cast<char*> (bytes.getData()) + done, bytes.getSize() - done);
+
+                if (n < 0 && errno == EINTR)
+                    continue;
+
+                if (n <= 0)
+                    break;
+
+                done += (size_t) n;
+            }
+
+            ok = done == bytes.getSize();
+        }
+
+        ::close (fd);
+        return ok;
     }
 
     bool readInt (InputStream& in, int& value)
@@ -106,18 +176,25 @@ bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, 
     return temp.overwriteTargetFileWithTemporary();
 }
 
+String ConfigLoader::checkReadable (const File& file, int64 sizeLimit)
+{
+    struct stat info {};
+
+    if (file == File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+
+    return whyNotReadable (info, sizeLimit);
+}
+
 int ConfigLoader::loadConfigFromFile (String header, void* data, int size, String path)
 {
     const auto file = resolve (path);
+    MemoryBlock bytes;
 
-    if (file == File() || ! file.existsAsFile())
+    if (file == File() || ! readWholeFile (file, bytes))
         return -1;
 
-    FileInputStream in (file);
-
-    if (! in.openedOk())
-        return -1;
-
+    MemoryInputStream in (bytes, false);
     const auto fileSize = in.getTotalLength();
     int totalSize = 0, headerLength = 0, dataLength = 0;
 

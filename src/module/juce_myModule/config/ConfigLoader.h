@@ -35,12 +35,25 @@ public:
     /** Reads a container whose header text is exactly `header`.
         With size <= 0 returns the stored dataLength; otherwise copies up to `size`
         data bytes into `data` and returns how many were copied.
-        Returns -1, leaving `data` untouched, for a missing or unreadable file, a
-        header that differs or is over 255 bytes, or lengths that do not add up to
-        the file's size. An empty path means fullpath. */
+        Returns -1, leaving `data` untouched, for a missing or unreadable file, one
+        that checkReadable() refuses, a header that differs or is over 255 bytes, or
+        lengths that do not add up to the file's size. An empty path means fullpath. */
     static int loadConfigFromFile (String header, void* data, int size, String path);
 
+    /** Why `file` is not one to read, as a sentence for the user ("It is not a
+        regular file but a named pipe."), or empty when it is a regular file of at
+        most `sizeLimit` bytes, or is not there at all. Only looks at the file, so a
+        pipe or a device is never waited on. */
+    static String checkReadable (const File& file, int64 sizeLimit);
+    static String checkReadable (const File& file) { return checkReadable (file, maxFileSize); }
+
     static constexpr int maxHeaderLength = 255;
+
+    /** The largest file the readers here take in. This program's own files are at
+        most about 23 KiB (a whole set of presets); 4 MiB leaves them room to grow
+        many times over, while a huge file put in their place is refused before any
+        of it is read into memory. */
+    static constexpr int64 maxFileSize = 4 * 1024 * 1024;
 };
 
 } // namespace juce
