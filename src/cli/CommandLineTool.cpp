@@ -191,8 +191,10 @@ CommandLineTool::Result CommandLineTool::backup (const juce::File& file)
     if (! connect (r) || ! readAllPresets (r))
         return r;
 
-    if (! PresetFile::writeWholeSet (file, transmission))
-        return { fileNotWritten, "could not write " + file.getFullPathName() };
+    juce::String why;
+
+    if (! PresetFile::writeWholeSet (file, transmission, &why))
+        return { fileNotWritten, "could not write " + file.getFullPathName() + ": " + oneLine (why) };
 
     return { done, "saved the unit's 128 presets to " + file.getFullPathName() };
 }

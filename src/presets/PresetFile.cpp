@@ -66,16 +66,28 @@ std::vector<juce::uint8> makeWholeSetPayload (const PresetData& presets)
     return out;
 }
 
-bool writeSingle (const juce::File& file, const Dump& dump)
+namespace
 {
-    const auto payload = makeSinglePayload (dump);
-    return juce::ConfigLoader::saveConfigToFile (header, payload.data(), (int) payload.size(), file.getFullPathName());
+    bool write (const juce::File& file, const std::vector<juce::uint8>& payload, juce::String* problem)
+    {
+        juce::String why;
+        const bool ok = juce::ConfigLoader::saveConfigToFile (header, payload.data(), (int) payload.size(), file.getFullPathName(), why);
+
+        if (problem != nullptr)
+            *problem = why;
+
+        return ok;
+    }
+} // namespace
+
+bool writeSingle (const juce::File& file, const Dump& dump, juce::String* problem)
+{
+    return write (file, makeSinglePayload (dump), problem);
 }
 
-bool writeWholeSet (const juce::File& file, const PresetData& presets)
+bool writeWholeSet (const juce::File& file, const PresetData& presets, juce::String* problem)
 {
-    const auto payload = makeWholeSetPayload (presets);
-    return juce::ConfigLoader::saveConfigToFile (header, payload.data(), (int) payload.size(), file.getFullPathName());
+    return write (file, makeWholeSetPayload (presets), problem);
 }
 
 juce::String checkDump (const Dump& dump)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace
@@ -97,4 +98,48 @@ TEST (CommandLineProgram, ARestoreOfAPipeIsRefusedAtOnce)
     ASSERT_EQ (r.err.size(), 1) << r.err.joinIntoString ("\n");
     EXPECT_EQ (r.err[0], "Ostravel: refused " + pipe.getFullPathName() + ": It is not a regular file but a named pipe.");
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 30000.0);
+}
+
+// A backup is written only where a regular file is, or nothing: through a link to the
+// file it names, never over a folder or a pipe, which is reported with status 6.
+TEST (CommandLineProgram, ABackupReplacesOnlyARegularFile)
+{
+    TempFolder tmp;
+    const auto folder = tmp.folder.getChildFile ("a folder");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto pipe = tmp.folder.getChildFile ("pipe.kivpreset");
+    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+    const auto real = tmp.folder.getChildFile ("real.kivpreset");
+    const auto link = tmp.folder.getChildFile ("link.kivpreset");
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+
+    auto typeOf = [] (const juce::File& f) {
+        struct stat info {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & S_IFMT) : 0;
+    };
+
+    const std::tuple<juce::File, int, const char*> cases[] = {
+        { folder, 6, "it is not a regular file but a folder" },
+        { pipe, 6, "it is not a regular file but a named pipe" },
+        { link, 0, "" },
+    };
+
+    for (const auto& [path, status, reason] : cases)
+    {
+        SCOPED_TRACE (path.getFileName());
+        const auto typeBefore = typeOf (path);
+        const auto r = runProgram ("--demo --backup '" + path.getFullPathName() + "'", tmp.folder);
+
+        EXPECT_EQ (r.status, status) << r.err.joinIntoString ("\n");
+        EXPECT_EQ (typeOf (path), typeBefore);
+
+        if (status != 0)
+        {
+            EXPECT_EQ (r.err[r.err.size() - 1], "Ostravel: could not write " + path.getFullPathName() + ": " + reason);
+        }
+    }
+
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (link.getLinkedTarget(), real);
+    EXPECT_EQ (PresetFile::read (real).kind, PresetFile::Contents::Kind::wholeSet);
 }

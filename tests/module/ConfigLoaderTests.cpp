@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,4 +298,80 @@ TEST_F (ConfigLoaderTest, ReadsOnlyRegularFilesOfASaneSize)
     EXPECT_EQ (ConfigLoader::checkReadable (largest), String());
     EXPECT_EQ (ConfigLoader::loadConfigFromFile ("abc", nullptr, 0, largest.getFullPathName()), ConfigLoader::maxFileSize - 15);
     EXPECT_EQ (ConfigLoader::checkReadable (file ("missing.cfg")), String());
+}
+
+// Only a regular file is replaced. A link is followed as other programs' saves follow
+// it: the file it names gets the new content and the link stays. A folder, a pipe or a
+// device is left as it was, and the reason is given.
+TEST_F (ConfigLoaderTest, ReplacesOnlyRegularFilesAndWritesThroughLinks)
+{
+    const uint8 data[] = { 7, 8, 9 };
+    const std::vector<uint8> container { 0x12, 0, 0, 0, 0x03, 0, 0, 0, 'a', 'b', 'c', 0x03, 0, 0, 0, 7, 8, 9 };
+
+    auto typeOf = [] (const File& f) {
+        struct stat info {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & S_IFMT) : 0;
+    };
+
+    auto link = [] (const File& at, const char* to) { return ::symlink (to, at.getFullPathName().toRawUTF8()) == 0; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const File& in)> make; // makes "target" in the folder `in`
+        const char* lands;                         // the file that gets the content, or nullptr
+        const char* problem;
+    };
+
+    std::vector<Case> cases {
+        { "an empty folder", [] (const File& in) { return in.getChildFile ("target").createDirectory().wasOk(); },
+          nullptr, "it is not a regular file but a folder" },
+        { "a folder with a file in it", [] (const File& in) {
+             return in.getChildFile ("target").createDirectory().wasOk() && in.getChildFile ("target/keep").replaceWithText ("x"); },
+          nullptr, "it is not a regular file but a folder" },
+        { "a named pipe", [] (const File& in) { return ::mkfifo (in.getChildFile ("target").getFullPathName().toRawUTF8(), 0600) == 0; },
+          nullptr, "it is not a regular file but a named pipe" },
+        { "a link to a file", [&] (const File& in) { return in.getChildFile ("real").replaceWithText ("old") && link (in.getChildFile ("target"), "real"); },
+          "real", "" },
+        { "a link to a link to nothing", [&] (const File& in) {
+             return link (in.getChildFile ("middle"), (in.getFullPathName() + "/absent").toRawUTF8()) && link (in.getChildFile ("target"), "middle"); },
+          "absent", "" },
+        { "a link to a folder", [&] (const File& in) { return in.getChildFile ("dir").createDirectory().wasOk() && link (in.getChildFile ("target"), "dir"); },
+          nullptr, "it is not a regular file but a folder" },
+        { "links in a loop", [&] (const File& in) { return link (in.getChildFile ("other"), "target") && link (in.getChildFile ("target"), "other"); },
+          nullptr, "it lies behind too many symbolic links" },
+    };
+
+    // A device node can only be made with the privilege to; the rest holds without it.
+    if (geteuid() == 0)
+        cases.push_back ({ "a device", [] (const File& in) {
+                              return ::mknod (in.getChildFile ("target").getFullPathName().toRawUTF8(), S_IFCHR | 0600, makedev (1, 3)) == 0; },
+                           nullptr, "it is not a regular file but a device" });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto in = folder.getChildFile (String (c.what).replaceCharacter (' ', '-'));
+        ASSERT_TRUE (in.createDirectory());
+        ASSERT_TRUE (c.make (in));
+
+        const auto target = in.getChildFile ("target");
+        const auto typeBefore = typeOf (target);
+        const auto linkBefore = target.getNativeLinkedTarget();
+
+        String problem = "unset";
+        EXPECT_EQ (ConfigLoader::saveConfigToFile ("abc", data, 3, target.getFullPathName(), problem), c.lands != nullptr);
+        EXPECT_EQ (problem, c.problem);
+
+        // What was at the path is still what it was.
+        EXPECT_EQ (typeOf (target), typeBefore);
+        EXPECT_EQ (target.getNativeLinkedTarget(), linkBefore);
+
+        if (c.lands != nullptr)
+        {
+            EXPECT_EQ (readBytes (in.getChildFile (c.lands)), container);
+        }
+
+        EXPECT_EQ (in.getNumberOfChildFiles (File::findFiles, ".*"), 0) << "a temporary file was left";
+    }
 }

@@ -1,6 +1,8 @@
 #include "ConfigLoader.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +51,30 @@ namespace
             return "a socket";
 
         return "something other than a file";
+    }
+
+    String describeError (int error)
+    {
+        return String (std::strerror (error)).toLowerCase();
+    }
+
+    // Where a write to `file` lands. A symbolic link is followed to the file it names,
+    // as other programs' saves do: the new file replaces the link's target and the
+    // link stays.
+    File followLinks (File file, String& problem)
+    {
+        for (int hops = 0; file.isSymbolicLink(); ++hops)
+        {
+            if (hops == 40)
+            {
+                problem = "it lies behind too many symbolic links";
+                return {};
+            }
+
+            file = file.getLinkedTarget();
+        }
+
+        return file;
     }
 
     String whyNotReadable (const struct stat& info, int64 sizeLimit)
@@ -139,10 +165,20 @@ void ConfigLoader::initDefaultPath (String company, String fileName)
 
 bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, String path)
 {
-    const auto target = resolve (path);
+    String problem;
+    return saveConfigToFile (header, data, size, path, problem);
+}
 
-    if (target == File())
+bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, String path, String& problem)
+{
+    problem.clear();
+    const auto named = resolve (path);
+
+    if (named == File())
+    {
+        problem = "no file was named";
         return false;
+    }
 
     if (size < 0 || (size > 0 && data == nullptr))
         size = 0;
@@ -151,10 +187,32 @@ bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, 
     const auto totalSize = (int64) size + headerLength + 12;
 
     if (totalSize > std::numeric_limits<int>::max())
+    {
+        problem = "it would be larger than a file of this kind can be";
+        return false;
+    }
+
+    const auto target = followLinks (named, problem);
+
+    if (target == File())
         return false;
 
-    if (! target.getParentDirectory().createDirectory())
+    // Only a regular file is ever replaced. Whatever else sits there is the user's or
+    // the system's: a folder, or a device or a pipe, which a move over it would turn
+    // into a plain file (/dev/null, when run as root).
+    struct stat info {};
+
+    if (::lstat (target.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+    {
+        problem = "it is not a regular file but " + describeKind (info.st_mode);
         return false;
+    }
+
+    if (! target.getParentDirectory().createDirectory())
+    {
+        problem = "its folder " + target.getParentDirectory().getFullPathName() + " could not be made";
+        return false;
+    }
 
     TemporaryFile temp (target, TemporaryFile::useHiddenFile);
 
@@ -162,18 +220,33 @@ bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, 
         FileOutputStream out (temp.getFile());
 
         if (! out.openedOk())
+        {
+            problem = out.getStatus().getErrorMessage().toLowerCase();
             return false;
+        }
 
         const bool written = out.writeInt ((int) totalSize) && out.writeInt (headerLength) && out.write (header.toRawUTF8(), (size_t) headerLength) && out.writeInt (size) && (size == 0 || out.write (data, (size_t) size));
 
         out.flush();
 
         if (! written || out.getStatus().failed() || temp.getFile().getSize() != totalSize)
+        {
+            problem = out.getStatus().failed() ? out.getStatus().getErrorMessage().toLowerCase() : String ("it could not be written in full");
             return false;
+        }
     }
 
     syncToDisk (temp.getFile());
-    return temp.overwriteTargetFileWithTemporary();
+
+    // rename() puts the new file in place in one step and fails on a folder that has
+    // appeared meanwhile; the framework's move would delete an empty one first.
+    if (std::rename (temp.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        problem = describeError (errno);
+        return false;
+    }
+
+    return true;
 }
 
 String ConfigLoader::checkReadable (const File& file, int64 sizeLimit)

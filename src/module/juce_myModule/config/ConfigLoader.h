@@ -29,8 +29,13 @@ public:
 
     /** Writes a container. The file is replaced in one step (written beside the target
         and moved over it), so a crash or a full disk never leaves a half-written file.
-        An empty path means fullpath. Returns false when the file could not be written. */
+        A symbolic link is followed: its target is written and the link stays. Only a
+        regular file is replaced; a folder, a device or a pipe at the path is left as
+        it is and the write fails. An empty path means fullpath. Returns false when the
+        file could not be written, with the reason in `problem` ("it is not a regular
+        file but a folder") when one is asked for. */
     static bool saveConfigToFile (String header, const void* data, int size, String path);
+    static bool saveConfigToFile (String header, const void* data, int size, String path, String& problem);
 
     /** Reads a container whose header text is exactly `header`.
         With size <= 0 returns the stored dataLength; otherwise copies up to `size`
