@@ -382,6 +382,7 @@ int runCommandLine (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     juce::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+    PresetBackups::removeLeftovers();
 
     juce::ConsoleApplication app;
     app.addHelpCommand ("--help|-h", helpText, true);

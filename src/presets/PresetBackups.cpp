@@ -43,6 +43,11 @@ juce::File getFolder()
     return base.getChildFile ("Backups");
 }
 
+void removeLeftovers (const juce::File& folder)
+{
+    juce::ConfigLoader::removeLeftoverTemporaries (folder, { PresetFile::extension });
+}
+
 juce::Array<juce::File> list (const juce::File& folder)
 {
     struct Entry

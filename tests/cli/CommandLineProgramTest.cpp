@@ -143,3 +143,30 @@ TEST (CommandLineProgram, ABackupReplacesOnlyARegularFile)
     EXPECT_EQ (link.getLinkedTarget(), real);
     EXPECT_EQ (PresetFile::read (real).kind, PresetFile::Contents::Kind::wholeSet);
 }
+
+// Temporary files that writes killed in an earlier run left in the configuration and
+// backup folders go at the next start, even one that writes nothing.
+TEST (CommandLineProgram, TheStartRemovesWhatKilledWritesLeft)
+{
+    TempFolder tmp;
+    const auto config = tmp.folder.getChildFile ("KIV");
+    const auto backups = config.getChildFile ("Backups");
+    ASSERT_TRUE (backups.createDirectory());
+
+    const juce::File leftovers[] = { config.getChildFile (".com.kiv.ostravel_temp5d1c0a2b.cfg"),
+                                     backups.getChildFile (".Presets 2026-11-12 15-44-30_temp7e0f.kivpreset") };
+    const auto backup = backups.getChildFile ("Presets 2026-11-12 15-44-30.kivpreset");
+
+    for (const auto& f : leftovers)
+        ASSERT_TRUE (f.replaceWithText ("partial"));
+
+    ASSERT_TRUE (backup.replaceWithText ("kept"));
+
+    const auto r = runProgram ("--demo --list", tmp.folder);
+    EXPECT_EQ (r.status, 0) << r.err.joinIntoString ("\n");
+
+    for (const auto& f : leftovers)
+        EXPECT_FALSE (f.exists()) << f.getFileName();
+
+    EXPECT_EQ (backup.loadFileAsString(), "kept");
+}

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -241,6 +243,67 @@ TEST_F (ConfigLoaderTest, SurvivesBeingKilledWhileSaving)
         const auto fill = (uint8) (length == 1000 ? 0xaa : 0x55);
         EXPECT_TRUE (std::all_of (data.begin(), data.end(), [fill] (uint8 b) { return b == fill; })) << "round " << round;
     }
+
+    // Whatever temporary files the killed saves left, the next save clears them away.
+    const uint8 last[] = { 1 };
+    ASSERT_TRUE (ConfigLoader::saveConfigToFile ("Ostravel I.R. Data", last, 1, target.getFullPathName()));
+    EXPECT_EQ (folder.getNumberOfChildFiles (File::findFilesAndDirectories, ".*"), 0);
+}
+
+// A write killed before it moved its file into place leaves its hidden temporary file
+// beside the target. The next write into that folder removes such files, and nothing
+// else: only names the writer makes, for the extension it writes, that no running
+// write holds.
+TEST_F (ConfigLoaderTest, TheNextWriteRemovesTemporaryFilesThatKilledWritesLeft)
+{
+    const auto other = file ("elsewhere.cfg");
+    ASSERT_TRUE (other.replaceWithText ("x"));
+
+    struct Case
+    {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        { ".a_temp1f2e3d4c.cfg", true },
+        { ".com.kiv.ostravel_tempdeadbeef2.cfg", true }, // a name the framework made unique
+        { "._temp9.cfg", true },                         // the target was ".cfg" itself
+        { ".running_temp12ab.cfg", false },              // a write still holds it
+        { "a_temp1f2e3d4c.cfg", false },                 // not hidden
+        { ".a_temp1f2e3d4c.kivpreset", false },          // another extension
+        { ".a_temp1f2e3d4c.cfg.bak", false },
+        { ".a_tempxyz.cfg", false },
+        { ".a_temp.cfg", false },
+        { ".notes.cfg", false },
+        { ".link_temp1234.cfg", false }, // a link, never followed
+        { ".dir_temp1234.cfg", false },  // a folder
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto f = file (c.name);
+
+        if (String (c.name).startsWith (".link"))
+            ASSERT_TRUE (other.createSymbolicLink (f, true));
+        else if (String (c.name).startsWith (".dir"))
+            ASSERT_TRUE (f.createDirectory());
+        else
+            ASSERT_TRUE (f.replaceWithText ("partial"));
+    }
+
+    const int held = ::open (file (".running_temp12ab.cfg").getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX), 0);
+
+    const uint8 data[] = { 1, 2 };
+    EXPECT_TRUE (ConfigLoader::saveConfigToFile ("abc", data, 2, file ("new.cfg").getFullPathName()));
+    ::close (held);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (file (c.name).exists() || file (c.name).isSymbolicLink(), ! c.removed) << c.name;
+
+    EXPECT_EQ (other.loadFileAsString(), "x");
+    EXPECT_EQ (ConfigLoader::loadConfigFromFile ("abc", nullptr, 0, file ("new.cfg").getFullPathName()), 2);
 }
 
 // What sits where a container is expected may be a pipe, a device or a huge file; each

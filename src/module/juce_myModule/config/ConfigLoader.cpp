@@ -3,7 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,20 +24,9 @@ namespace
         return p.isEmpty() ? File() : File (p);
     }
 
-    // A rename only makes the new file durable once its bytes are on disk.
-    void syncToDisk (const File& file)
+    String describeError (int error)
     {
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
-
-        if (fd >= 0)
-        {
-            ::fsync (fd);
-            ::close (fd);
-        }
-#else
-        ignoreUnused (file);
-#endif
+        return String (std::strerror (error)).toLowerCase();
     }
 
     String describeKind (mode_t mode)
@@ -53,9 +46,111 @@ namespace
         return "something other than a file";
     }
 
-    String describeError (int error)
+    // The writer's temporary files are named as the framework's TemporaryFile names
+    // them, ".NAME_temp" + hex digits + the target's extension, which is also what
+    // earlier versions of this program left behind.
+    const char* const tempMark = "_temp";
+
+    File temporaryFileFor (const File& target, uint32 number)
     {
-        return String (std::strerror (error)).toLowerCase();
+        return target.getSiblingFile ("." + target.getFileNameWithoutExtension() + tempMark
+                                      + String::toHexString ((int) number) + target.getFileExtension());
+    }
+
+    bool isTemporaryName (const String& name, const String& extension)
+    {
+        if (! name.startsWithChar ('.') || ! name.endsWith (extension) || name.length() <= extension.length() + 1)
+            return false;
+
+        const auto stem = name.substring (1, name.length() - extension.length());
+        const auto mark = stem.lastIndexOf (tempMark);
+
+        if (mark < 0)
+            return false;
+
+        const auto digits = stem.substring (mark + (int) std::strlen (tempMark));
+        return digits.isNotEmpty() && digits.containsOnly ("0123456789abcdef");
+    }
+
+    // A running write holds its temporary file locked (flock) from just after making it
+    // until it has its real name; the lock goes with the process, so a file nobody
+    // holds was left by a write that was killed.
+    bool removeIfAbandoned (const File& file)
+    {
+        const auto path = file.getFullPathName();
+        const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+            return false;
+
+        struct stat opened {}, named {};
+        bool removed = false;
+
+        if (::fstat (fd, &opened) == 0 && S_ISREG (opened.st_mode) && ::flock (fd, LOCK_EX | LOCK_NB) == 0
+            && ::lstat (path.toRawUTF8(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            removed = ::unlink (path.toRawUTF8()) == 0;
+
+        ::close (fd);
+        return removed;
+    }
+
+    bool writeAll (int fd, const void* data, size_t size)
+    {
+        auto* bytes = static_cast<const char*> (data);
+
+        while (size > 0)
+        {
+            const auto n = ::write (fd, bytes, size);
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+            {
+                if (n == 0)
+                    errno = EIO;
+
+                return false;
+            }
+
+            bytes += n;
+            size -= (size_t) n;
+        }
+
+        return true;
+    }
+
+    /** Makes a new temporary file beside `target`, open for writing and locked. */
+    int createLockedTemporary (const File& target, File& temp, String& problem)
+    {
+        std::random_device random;
+
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            temp = temporaryFileFor (target, (uint32) random());
+            const int fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+            if (fd < 0)
+            {
+                if (errno == EEXIST)
+                    continue;
+
+                problem = describeError (errno);
+                return -1;
+            }
+
+            // Another program's clean-up may have taken the file for a leftover in the
+            // moment before the lock; then it is gone, and another one is made.
+            struct stat info {};
+
+            if (::flock (fd, LOCK_EX) == 0 && ::fstat (fd, &info) == 0 && info.st_nlink > 0)
+                return fd;
+
+            ::close (fd);
+        }
+
+        problem = "no temporary file could be made beside it";
+        return -1;
     }
 
     // Where a write to `file` lands. A symbolic link is followed to the file it names,
@@ -161,6 +256,7 @@ void ConfigLoader::initDefaultPath (String company, String fileName)
     const auto folder = getConfigRoot().getChildFile (company);
     folder.createDirectory();
     fullpath = folder.getChildFile (fileName).getFullPathName();
+    removeLeftoverTemporaries (folder, { File (fullpath).getFileExtension() });
 }
 
 bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, String path)
@@ -214,39 +310,65 @@ bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, 
         return false;
     }
 
-    TemporaryFile temp (target, TemporaryFile::useHiddenFile);
+    removeLeftoverTemporaries (target.getParentDirectory(), { target.getFileExtension() });
 
-    {
-        FileOutputStream out (temp.getFile());
+    MemoryOutputStream bytes ((size_t) totalSize);
+    bytes.writeInt ((int) totalSize);
+    bytes.writeInt (headerLength);
+    bytes.write (header.toRawUTF8(), (size_t) headerLength);
+    bytes.writeInt (size);
 
-        if (! out.openedOk())
-        {
-            problem = out.getStatus().getErrorMessage().toLowerCase();
-            return false;
-        }
+    if (size > 0)
+        bytes.write (data, (size_t) size);
 
-        const bool written = out.writeInt ((int) totalSize) && out.writeInt (headerLength) && out.write (header.toRawUTF8(), (size_t) headerLength) && out.writeInt (size) && (size == 0 || out.write (data, (size_t) size));
+    File temp;
+    const int fd = createLockedTemporary (target, temp, problem);
 
-        out.flush();
-
-        if (! written || out.getStatus().failed() || temp.getFile().getSize() != totalSize)
-        {
-            problem = out.getStatus().failed() ? out.getStatus().getErrorMessage().toLowerCase() : String ("it could not be written in full");
-            return false;
-        }
-    }
-
-    syncToDisk (temp.getFile());
-
-    // rename() puts the new file in place in one step and fails on a folder that has
-    // appeared meanwhile; the framework's move would delete an empty one first.
-    if (std::rename (temp.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        problem = describeError (errno);
+    if (fd < 0)
         return false;
+
+    // The bytes must be on disk before the rename, or a crash could leave the real
+    // name on an empty file. rename() puts the file in place in one step and fails on
+    // a folder that has appeared meanwhile; the framework's move would delete an
+    // empty one first.
+    const bool written = writeAll (fd, bytes.getData(), bytes.getDataSize()) && ::fsync (fd) == 0;
+
+    if (! written)
+        problem = describeError (errno);
+    else if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        problem = describeError (errno);
+
+    if (problem.isNotEmpty())
+        ::unlink (temp.getFullPathName().toRawUTF8());
+
+    ::close (fd);
+    return problem.isEmpty();
+}
+
+int ConfigLoader::removeLeftoverTemporaries (const File& folder, const StringArray& extensions)
+{
+    int removed = 0;
+
+    // Names only: the folder may be large, and only the few that match are looked at.
+    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        StringArray names;
+
+        while (auto* entry = ::readdir (dir))
+            names.add (String::fromUTF8 (entry->d_name));
+
+        ::closedir (dir);
+
+        for (const auto& name : names)
+            for (const auto& extension : extensions)
+                if (isTemporaryName (name, extension) && removeIfAbandoned (folder.getChildFile (name)))
+                {
+                    ++removed;
+                    break;
+                }
     }
 
-    return true;
+    return removed;
 }
 
 String ConfigLoader::checkReadable (const File& file, int64 sizeLimit)

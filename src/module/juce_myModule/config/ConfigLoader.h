@@ -24,7 +24,8 @@ public:
         $XDG_CONFIG_HOME (or ~/.config) elsewhere. */
     static File getConfigRoot();
 
-    /** Points fullpath at <config root>/<company>/<fileName> and creates the folder. */
+    /** Points fullpath at <config root>/<company>/<fileName>, creates the folder and
+        removes what writes of that file killed on the way left there. */
     static void initDefaultPath (String company, String fileName);
 
     /** Writes a container. The file is replaced in one step (written beside the target
@@ -36,6 +37,13 @@ public:
         file but a folder") when one is asked for. */
     static bool saveConfigToFile (String header, const void* data, int size, String path);
     static bool saveConfigToFile (String header, const void* data, int size, String path, String& problem);
+
+    /** Removes the temporary files that writes killed before they could move them into
+        place left in `folder`: hidden files named as the writer names them, ".NAME_temp"
+        + hex digits + an extension from `extensions` (with its dot; an empty one for
+        files without), and held by no write that is still running. Every write does
+        this for its own folder and extension. Returns how many were removed. */
+    static int removeLeftoverTemporaries (const File& folder, const StringArray& extensions);
 
     /** Reads a container whose header text is exactly `header`.
         With size <= 0 returns the stored dataLength; otherwise copies up to `size`
