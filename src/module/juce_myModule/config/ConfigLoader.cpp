@@ -345,6 +345,12 @@ bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, 
     return problem.isEmpty();
 }
 
+File ConfigLoader::writeTarget (const File& file)
+{
+    String problem;
+    return followLinks (file, problem);
+}
+
 int ConfigLoader::removeLeftoverTemporaries (const File& folder, const StringArray& extensions)
 {
     int removed = 0;

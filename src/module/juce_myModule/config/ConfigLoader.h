@@ -38,6 +38,10 @@ public:
     static bool saveConfigToFile (String header, const void* data, int size, String path);
     static bool saveConfigToFile (String header, const void* data, int size, String path, String& problem);
 
+    /** The file a write to `file` replaces: a symbolic link is followed to the file
+        it names. An empty File when the links go round in a loop. */
+    static File writeTarget (const File& file);
+
     /** Removes the temporary files that writes killed before they could move them into
         place left in `folder`: hidden files named as the writer names them, ".NAME_temp"
         + hex digits + an extension from `extensions` (with its dot; an empty one for
