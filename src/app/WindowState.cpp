@@ -1,5 +1,7 @@
 #include "WindowState.h"
 
+#include <juce_myModule/juce_myModule.h>
+
 namespace WindowState
 {
 namespace
@@ -30,6 +32,14 @@ namespace
     }
 
     constexpr int largestFrameEdge = 200;
+
+    // The framework reads the settings file whole, and opening a pipe there would wait
+    // for ever before the window ever showed: what is not a small regular file is
+    // neither read nor written over, and the window opens in its default place.
+    juce::File usableSettingsFile (const juce::File& file)
+    {
+        return juce::ConfigLoader::checkReadable (file).isEmpty() ? file : juce::File();
+    }
 } // namespace
 
 std::optional<juce::Rectangle<int>> parseBounds (const juce::String& text)
@@ -142,7 +152,7 @@ juce::PropertiesFile::Options settingsOptions()
 }
 
 Keeper::Keeper (const juce::File& settingsFile)
-    : properties (settingsFile, settingsOptions())
+    : properties (usableSettingsFile (settingsFile), settingsOptions())
 {
 }
 

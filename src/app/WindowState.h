@@ -63,6 +63,8 @@ public:
     static constexpr const char* boundsKey = "mainWindowBounds";
     static constexpr const char* frameKey = "mainWindowFrame";
 
+    /** A settings file that is not a regular file of a sane size (a pipe, a huge
+        file) is neither read nor written: the window opens in its default place. */
     explicit Keeper (const juce::File& settingsFile);
     ~Keeper() override;
 

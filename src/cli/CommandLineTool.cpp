@@ -16,9 +16,29 @@ namespace
 {
 const char* const unitName = "Ostravel";
 
+/** A reason as one line: line breaks become spaces, and any other control character
+    (which may come with a file name inside the reason) is shown escaped, never acted on. */
 juce::String oneLine (const juce::String& text)
 {
-    return text.replace ("\n", " ").trim();
+    juce::String out;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '\n')
+            out << ' ';
+        else if (c == '\r')
+            out << "\\r";
+        else if (c == '\t')
+            out << "\\t";
+        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            out << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+        else
+            out << juce::String::charToString (c);
+    }
+
+    return out.trim();
 }
 
 /** A sentence written for a dialog, as the tail of "Ostravel: ...". */
@@ -264,8 +284,10 @@ CommandLineTool::Result CommandLineTool::backup (const juce::File& file)
     if (! connect (r) || ! readAllPresets (r))
         return r;
 
-    if (! PresetFile::writeWholeSet (file, transmission))
-        return { fileNotWritten, "could not write " + quotedName (file) };
+    juce::String why;
+
+    if (! PresetFile::writeWholeSet (file, transmission, &why))
+        return { fileNotWritten, "could not write " + quotedName (file) + ": " + oneLine (why) };
 
     return { done, "saved the unit's 128 presets to " + quotedName (file) };
 }
@@ -608,6 +630,7 @@ int runCommandLine (const CommandLineRequest& request, const char* programPath)
 
     const juce::ScopedJuceInitialiser_GUI framework;
     juce::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+    PresetBackups::removeLeftovers();
 
     const auto file = [&request] { return fileNamed (request.fileName); };
 

@@ -2,7 +2,10 @@
 #include "ir/IRAudioReader.h"
 #include "ir/IRListFile.h"
 
+#include <juce_myModule/juce_myModule.h>
+
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -53,10 +56,14 @@ bool importIRFile (IR_DataList& list, int slot, const juce::File& file, const IR
         return false;
 
     // Read through a stream rather than loaded whole: only the headers and the first
-    // frames are needed, and a huge file must not cost its size in memory.
+    // frames are needed, and a huge file must not cost its size in memory. Opening a
+    // pipe would wait for its writer for ever, so only a regular file is opened.
+    if (! file.existsAsFile() || juce::ConfigLoader::checkReadable (file, std::numeric_limits<juce::int64>::max()).isNotEmpty())
+        return false;
+
     juce::FileInputStream in (file);
 
-    if (! file.existsAsFile() || ! in.openedOk())
+    if (! in.openedOk())
         return false;
 
     auto record = makeUserRecord (file.getFileName());

@@ -2,7 +2,10 @@
 
 #include <juce_myModule/juce_myModule.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 const char* const irListHeaderText = "Ostravel I.R. Data";
 
@@ -15,7 +18,98 @@ size_t recordOffset (int slot)
 {
     return (size_t) recordsOffset + (size_t) slot * sizeof (_IR_data);
 }
+
+struct ListRead
+{
+    int length = -1;       // the stored payload length, -1 when not even the container could be read
+    bool accepted = false; // the one payload size and version this program reads
+};
+
+ListRead readList (const juce::String& path, juce::uint8* bytes)
+{
+    ListRead r;
+    r.length = juce::ConfigLoader::loadConfigFromFile (irListHeaderText, nullptr, 0, path);
+
+    // Only one payload size is ever valid: a larger declared length is refused before
+    // anything is allocated for it, so a huge file costs no memory.
+    r.accepted = r.length == irListPayloadSize
+                 && juce::ConfigLoader::loadConfigFromFile (irListHeaderText, bytes, irListPayloadSize, path) == irListPayloadSize
+                 && (int) juce::ByteOrder::littleEndianInt (bytes) == irListVersion;
+    return r;
+}
+
+juce::CriticalSection noticeLock;
+juce::StringArray notices, told;
+
+// `once`: only the first time in the program's life, for a file that cannot be moved
+// aside and is met again at every save.
+void tellUser (const juce::String& text, bool once)
+{
+    const juce::ScopedLock sl (noticeLock);
+
+    if (once && told.contains (text))
+        return;
+
+    told.add (text);
+    notices.add (text);
+}
+
+bool writesConfigurationFile (const juce::String& path)
+{
+    return path.isEmpty() || (juce::ConfigLoader::fullpath.isNotEmpty() && juce::File (path) == juce::File (juce::ConfigLoader::fullpath));
+}
+
+// Returns false when the file that is there must not be written over.
+bool keepUnreadableConfigurationFile()
+{
+    const auto file = juce::ConfigLoader::writeTarget (juce::File (juce::ConfigLoader::fullpath));
+
+    // Nothing there to lose; links in a loop are the write's own failure to report.
+    if (file == juce::File() || ! file.exists())
+        return true;
+
+    std::vector<juce::uint8> bytes ((size_t) irListPayloadSize);
+    const auto stored = readList (file.getFullPathName(), bytes.data());
+
+    if (stored.accepted)
+        return true;
+
+    auto why = juce::ConfigLoader::checkReadable (file);
+
+    if (why.isEmpty())
+        why = stored.length > 0 ? "It is a list of impulse responses of another version or size."
+                                : "It is damaged, or not a list of impulse responses.";
+
+    const auto stem = file.getFileName() + ".unreadable-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    auto kept = file.getSiblingFile (stem);
+
+    for (int n = 2; kept.exists() || kept.isSymbolicLink(); ++n)
+        kept = file.getSiblingFile (stem + "-" + juce::String (n));
+
+    const auto opening = "The configuration file " + file.getFullPathName() + " could not be read as this editor's own. " + why;
+
+    // A rename, not a copy: whatever it is (a pipe, a folder), it stays as it was.
+    if (std::rename (file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
+    {
+        tellUser (opening + " It could not be kept aside (" + juce::String (std::strerror (errno)).toLowerCase()
+                  + "), so it was left as it is and the editor's impulse responses are not being saved.",
+                  true);
+        return false;
+    }
+
+    tellUser (opening + " It has been kept as \"" + kept.getFileName() + "\" beside it, and the editor keeps its impulse responses in a new one.",
+              false);
+    return true;
+}
 } // namespace
+
+juce::StringArray takeConfigurationNotices()
+{
+    const juce::ScopedLock sl (noticeLock);
+    juce::StringArray taken;
+    taken.swapWith (notices);
+    return taken;
+}
 
 juce::MemoryBlock buildIRListPayload (const IR_DataList& list)
 {
@@ -39,6 +133,9 @@ juce::MemoryBlock buildIRListPayload (const IR_DataList& list)
 
 bool exportIRList (const IR_DataList& list, const juce::String& path)
 {
+    if (writesConfigurationFile (path) && ! keepUnreadableConfigurationFile())
+        return false;
+
     const auto payload = buildIRListPayload (list);
     return juce::ConfigLoader::saveConfigToFile (irListHeaderText, payload.getData(),
                                                  (int) payload.getSize(), path);
@@ -46,21 +143,13 @@ bool exportIRList (const IR_DataList& list, const juce::String& path)
 
 bool importIRList (IR_DataList& list, const juce::String& path)
 {
-    const int length = juce::ConfigLoader::loadConfigFromFile (irListHeaderText, nullptr, 0, path);
+    juce::uint8 bytes[irListPayloadSize] = {};
+    const auto stored = readList (path, bytes);
 
-    if (length <= 0)
+    if (stored.length <= 0)
         return false;
 
-    // Only one payload size is ever valid: a larger declared length is refused before
-    // anything is allocated for it, so a huge file costs no memory.
-    juce::uint8 bytes[irListPayloadSize] = {};
-    const int read = length == irListPayloadSize
-                         ? juce::ConfigLoader::loadConfigFromFile (irListHeaderText, bytes, irListPayloadSize, path)
-                         : -1;
-
-    bool accepted = false;
-
-    if (read == irListPayloadSize && (int) juce::ByteOrder::littleEndianInt (bytes) == irListVersion)
+    if (stored.accepted)
     {
         list.clear();
         list.initAllDefaultIR();
@@ -76,10 +165,8 @@ bool importIRList (IR_DataList& list, const juce::String& path)
             std::memcpy (record.get(), bytes + recordOffset (slot), sizeof (_IR_data));
             list.setUserIR (slot, std::move (record));
         }
-
-        accepted = true;
     }
 
     exportIRList (list, {});
-    return accepted;
+    return stored.accepted;
 }

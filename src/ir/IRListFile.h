@@ -17,8 +17,18 @@ static_assert (irListPayloadSize == 17556, "IR list payload is a file format");
 juce::MemoryBlock buildIRListPayload (const IR_DataList& list);
 
 /** Writes the library's user records to `path`; an empty path means the default
-    IR list file (the configuration file). Returns false if nothing could be written. */
+    IR list file (the configuration file). Returns false if nothing could be written.
+
+    The configuration file is rewritten as a whole, so before it is, one this program
+    cannot read as its own list (another version's, a damaged one, anything else put
+    there) is renamed to "<name>.unreadable-<date>-<time>" beside it, and a notice for
+    the user says so. When it cannot be renamed it is left alone and nothing is
+    written. */
 bool exportIRList (const IR_DataList& list, const juce::String& path);
+
+/** The notices about configuration files kept aside since the last call, one text
+    each, for the window to show; each is handed out once. */
+juce::StringArray takeConfigurationNotices();
 
 /**
     Replaces the library's contents with the built-ins and the user records of the

@@ -4,6 +4,9 @@
 
 #include <juce_myModule/juce_myModule.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace PresetBackups
 {
 namespace
@@ -40,21 +43,39 @@ juce::File getFolder()
     return base.getChildFile ("Backups");
 }
 
+void removeLeftovers (const juce::File& folder)
+{
+    juce::ConfigLoader::removeLeftoverTemporaries (folder, { PresetFile::extension });
+}
+
 juce::Array<juce::File> list (const juce::File& folder)
 {
-    juce::Array<juce::File> found;
+    struct Entry
+    {
+        juce::File file;
+        juce::int64 modified;
+        juce::String key;
+    };
+
+    std::vector<Entry> found;
 
     for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, juce::String (prefix) + "*" + PresetFile::extension))
         if (isBackupName (f.getFileName()))
-            found.add (f);
+            found.push_back ({ f, f.getLastModificationTime().toMilliseconds(), sortKey (f) });
 
-    // The names carry the time in sortable form, which survives copying the folder
-    // where modification times might not.
-    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b) {
-        return sortKey (a) > sortKey (b);
+    // The time in a name is the local time of the clock that made it: another time
+    // zone, or a clock that was once wrong, puts it out of order. When each file was
+    // written is what counts; the name only settles files written in the same moment.
+    std::sort (found.begin(), found.end(), [] (const Entry& a, const Entry& b) {
+        return a.modified != b.modified ? a.modified > b.modified : a.key > b.key;
     });
 
-    return found;
+    juce::Array<juce::File> files;
+
+    for (const auto& e : found)
+        files.add (e.file);
+
+    return files;
 }
 
 Result save (const PresetData& presets, const juce::File& folder, juce::Time now)
@@ -78,10 +99,13 @@ Result save (const PresetData& presets, const juce::File& folder, juce::Time now
         return r;
     }
 
-    auto all = list (folder);
+    // The backup just made is kept whatever the others' times say: it is the one
+    // this write depends on, and the one the caller is about to name.
+    auto older = list (folder);
+    older.removeAllInstancesOf (r.file);
 
-    for (int i = keepNewest; i < all.size(); ++i)
-        all[i].deleteFile();
+    for (int i = keepNewest - 1; i < older.size(); ++i)
+        older[i].deleteFile();
 
     return r;
 }

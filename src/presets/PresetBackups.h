@@ -24,9 +24,13 @@ struct Result
 };
 
 /** Writes all 128 presets as they are now into `folder` and prunes the oldest
-    backups there beyond `keepNewest`. */
+    backups there beyond `keepNewest`, never the one just written. */
 Result save (const PresetData& presets, const juce::File& folder = getFolder(), juce::Time now = juce::Time::getCurrentTime());
 
-/** The backups in `folder`, newest first. */
+/** Removes the temporary files of backups killed while they were written (the next
+    backup would, too); for the start of the program. */
+void removeLeftovers (const juce::File& folder = getFolder());
+
+/** The backups in `folder`, the most recently written first. */
 juce::Array<juce::File> list (const juce::File& folder = getFolder());
 } // namespace PresetBackups

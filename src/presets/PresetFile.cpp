@@ -66,16 +66,28 @@ std::vector<juce::uint8> makeWholeSetPayload (const PresetData& presets)
     return out;
 }
 
-bool writeSingle (const juce::File& file, const Dump& dump)
+namespace
 {
-    const auto payload = makeSinglePayload (dump);
-    return juce::ConfigLoader::saveConfigToFile (header, payload.data(), (int) payload.size(), file.getFullPathName());
+    bool write (const juce::File& file, const std::vector<juce::uint8>& payload, juce::String* problem)
+    {
+        juce::String why;
+        const bool ok = juce::ConfigLoader::saveConfigToFile (header, payload.data(), (int) payload.size(), file.getFullPathName(), why);
+
+        if (problem != nullptr)
+            *problem = why;
+
+        return ok;
+    }
+} // namespace
+
+bool writeSingle (const juce::File& file, const Dump& dump, juce::String* problem)
+{
+    return write (file, makeSinglePayload (dump), problem);
 }
 
-bool writeWholeSet (const juce::File& file, const PresetData& presets)
+bool writeWholeSet (const juce::File& file, const PresetData& presets, juce::String* problem)
 {
-    const auto payload = makeWholeSetPayload (presets);
-    return juce::ConfigLoader::saveConfigToFile (header, payload.data(), (int) payload.size(), file.getFullPathName());
+    return write (file, makeWholeSetPayload (presets), problem);
 }
 
 juce::String checkDump (const Dump& dump)
@@ -96,7 +108,12 @@ Contents read (const juce::File& file)
     const int length = juce::ConfigLoader::loadConfigFromFile (header, nullptr, 0, path);
 
     if (length <= 0)
-        return refuse ("It is not a preset file, or it is damaged.");
+    {
+        // A pipe, a device or a huge file is refused for what it is; the reader never
+        // opened it.
+        const auto why = juce::ConfigLoader::checkReadable (file);
+        return refuse (why.isNotEmpty() ? why : juce::String ("It is not a preset file, or it is damaged."));
+    }
 
     // The largest file this program writes; anything longer is not one of ours and
     // is never read into memory.

@@ -60,9 +60,10 @@ struct Contents
 std::vector<juce::uint8> makeSinglePayload (const Dump& dump);
 std::vector<juce::uint8> makeWholeSetPayload (const PresetData& presets);
 
-/** Both return false when the file could not be written. */
-bool writeSingle (const juce::File& file, const Dump& dump);
-bool writeWholeSet (const juce::File& file, const PresetData& presets);
+/** Both return false when the file could not be written, and then put the reason in
+    `problem` when one is given. */
+bool writeSingle (const juce::File& file, const Dump& dump, juce::String* problem = nullptr);
+bool writeWholeSet (const juce::File& file, const PresetData& presets, juce::String* problem = nullptr);
 
 /** Reads either kind; never allocates more than a whole set holds, whatever the
     file's length fields say. */

@@ -8,6 +8,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <sys/stat.h>
+
 using namespace testutil;
 
 namespace
@@ -115,4 +117,31 @@ TEST_F (AppWindowState, TheWindowComesBackWhereItWasLeft)
     EXPECT_EQ (third.y, (1000 - 680) / 2) << third.text();
     EXPECT_EQ (third.width, 1140) << third.text();
     ASSERT_TRUE (closeAndWait (window));
+}
+
+// A pipe at the configuration file's or the settings file's place: opening either to
+// read would wait for a writer, and the window would never open. The editor reads
+// neither, opens as usual and leaves the pipes where they are.
+TEST_F (AppWindowState, APipeAtTheConfigurationOrSettingsPathDoesNotKeepTheWindowAway)
+{
+    ASSERT_TRUE (configFolder().createDirectory());
+
+    for (const auto& path : { configFolder().getChildFile ("com.kiv.ostravel.cfg"), settingsFile() })
+    {
+        SCOPED_TRACE (path.getFileName());
+        path.deleteFile();
+        ASSERT_TRUE (makeNamedPipe (path));
+
+        const auto window = start();
+        EXPECT_NE (window, 0u) << "no window titled Ostravel appeared";
+
+        if (window != 0)
+            EXPECT_TRUE (closeAndWait (window));
+
+        killIfRunning (editor);
+
+        struct stat info {};
+        EXPECT_TRUE (::lstat (path.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode));
+        path.deleteFile();
+    }
 }

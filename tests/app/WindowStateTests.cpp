@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 using juce::Rectangle;
 
@@ -221,4 +225,54 @@ TEST_F (WindowStateFile, ADamagedSettingsFileMeansTheDefaultPlace)
     ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"mainWindowBounds\" val=\"400 140 1140 680\"/></PROPERTIES>"));
     WindowState::Keeper keeper (settings);
     EXPECT_EQ (keeper.restoredBounds ({ primary }, minimumSize), Rectangle<int> (400, 140, 1140, 680));
+}
+
+// The framework reads the settings file whole: a pipe there would keep the window from
+// ever opening, and a huge file would be read into memory. Neither is read, and
+// neither is written over.
+TEST_F (WindowStateFile, ASettingsFileThatIsNotASmallRegularFileIsLeftAlone)
+{
+    const juce::String saved ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"mainWindowBounds\" val=\"400 140 1140 680\"/></PROPERTIES>");
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> make;
+        std::function<bool()> unchanged;
+    };
+
+    auto isPipe = [this] {
+        struct stat info {};
+        return ::lstat (settings.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+    };
+
+    const Case cases[] = {
+        { "a named pipe", [this] { return testutil::makeNamedPipe (settings); }, isPipe },
+        { "a sound file made huge", [&] {
+             // The place is there, followed by 64 MB of nothing.
+             if (! settings.replaceWithText (saved))
+                 return false;
+             std::filesystem::resize_file (settings.getFullPathName().toStdString(), 64u << 20);
+             return true; },
+          [this] { return settings.getSize() == (64 << 20) && settings.loadFileAsString().startsWith ("<?xml"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        settings.deleteFile();
+        ASSERT_TRUE (c.make());
+
+        std::unique_ptr<WindowState::Keeper> keeper;
+        EXPECT_TRUE (testutil::finishesWithoutWaitingOn (settings, [&] { keeper = std::make_unique<WindowState::Keeper> (settings); }))
+            << "the settings file was waited on";
+        ASSERT_NE (keeper, nullptr);
+        EXPECT_EQ (keeper->restoredBounds ({ primary }, minimumSize), std::nullopt);
+
+        keeper->getProperties().setValue (WindowState::Keeper::boundsKey, "10 20 1140 680");
+        EXPECT_FALSE (keeper->flush());
+        keeper.reset();
+
+        EXPECT_TRUE (c.unchanged());
+    }
 }

@@ -2,15 +2,18 @@
 // reason on standard error, and the trace alone with the results on standard output.
 #include "presets/PresetFile.h"
 #include "presets/PresetFileBuilder.h"
+#include "support/TestUtilities.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -386,4 +389,91 @@ TEST (CommandLineProgram, WithoutADisplayTheWindowSaysSoAndTheActionsStillRun)
         EXPECT_EQ (list.status, 0) << list.err.joinIntoString ("\n");
         EXPECT_TRUE (list.out[list.out.size() - 1].startsWith ("32 D. ")) << list.out[list.out.size() - 1];
     }
+}
+
+// A named pipe given to restore would have kept the program waiting for a writer for ever.
+TEST (CommandLineProgram, ARestoreOfAPipeIsRefusedAtOnce)
+{
+    TempFolder tmp;
+    const auto pipe = tmp.folder.getChildFile ("pipe.kivpreset");
+    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto r = runProgram ({ { "--demo", "--restore", path (pipe) } }, tmp.folder);
+
+    EXPECT_EQ (r.status, 3) << r.err.joinIntoString ("\n");
+    ASSERT_EQ (r.err.size(), 1) << r.err.joinIntoString ("\n");
+    EXPECT_EQ (r.err[0], "Ostravel: refused \"" + pipe.getFullPathName() + "\": It is not a regular file but a named pipe.");
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 30000.0);
+}
+
+// A backup is written only where a regular file is, or nothing: through a link to the
+// file it names, never over a folder or a pipe, which is reported with status 6.
+TEST (CommandLineProgram, ABackupReplacesOnlyARegularFile)
+{
+    TempFolder tmp;
+    const auto folder = tmp.folder.getChildFile ("a folder");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto pipe = tmp.folder.getChildFile ("pipe.kivpreset");
+    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+    const auto real = tmp.folder.getChildFile ("real.kivpreset");
+    const auto link = tmp.folder.getChildFile ("link.kivpreset");
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+
+    auto typeOf = [] (const juce::File& f) {
+        struct stat info {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & S_IFMT) : 0;
+    };
+
+    const std::tuple<juce::File, int, const char*> cases[] = {
+        { folder, 6, "it is not a regular file but a folder" },
+        { pipe, 6, "it is not a regular file but a named pipe" },
+        { link, 0, "" },
+    };
+
+    for (const auto& [path, status, reason] : cases)
+    {
+        SCOPED_TRACE (path.getFileName());
+        const auto typeBefore = typeOf (path);
+        const auto r = runProgram ({ { "--demo", "--backup", path.getFullPathName().toStdString() } }, tmp.folder);
+
+        EXPECT_EQ (r.status, status) << r.err.joinIntoString ("\n");
+        EXPECT_EQ (typeOf (path), typeBefore);
+
+        if (status != 0)
+        {
+            EXPECT_EQ (r.err[r.err.size() - 1], "Ostravel: could not write \"" + path.getFullPathName() + "\": " + reason);
+        }
+    }
+
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (link.getLinkedTarget(), real);
+    EXPECT_EQ (PresetFile::read (real).kind, PresetFile::Contents::Kind::wholeSet);
+}
+
+// Temporary files that writes killed in an earlier run left in the configuration and
+// backup folders go at the next start, even one that writes nothing.
+TEST (CommandLineProgram, TheStartRemovesWhatKilledWritesLeft)
+{
+    TempFolder tmp;
+    const auto config = tmp.folder.getChildFile ("KIV");
+    const auto backups = config.getChildFile ("Backups");
+    ASSERT_TRUE (backups.createDirectory());
+
+    const juce::File leftovers[] = { config.getChildFile (".com.kiv.ostravel_temp5d1c0a2b.cfg"),
+                                     backups.getChildFile (".Presets 2026-11-12 15-44-30_temp7e0f.kivpreset") };
+    const auto backup = backups.getChildFile ("Presets 2026-11-12 15-44-30.kivpreset");
+
+    for (const auto& f : leftovers)
+        ASSERT_TRUE (f.replaceWithText ("partial"));
+
+    ASSERT_TRUE (backup.replaceWithText ("kept"));
+
+    const auto r = runProgram ({ { "--demo", "--list" } }, tmp.folder);
+    EXPECT_EQ (r.status, 0) << r.err.joinIntoString ("\n");
+
+    for (const auto& f : leftovers)
+        EXPECT_FALSE (f.exists()) << f.getFileName();
+
+    EXPECT_EQ (backup.loadFileAsString(), "kept");
 }

@@ -1,5 +1,7 @@
+#include "ir/IRConversion.h"
 #include "ir/IRListFile.h"
 #include "IRTestSupport.h"
+#include "support/TestUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <fstream>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -203,6 +206,130 @@ TEST_F (IRListFile, OnlyAPresenceByteOfOneCountsAndUnterminatedTextIsReadSafely)
     EXPECT_EQ (irFieldText (r->name), juce::String::repeatedString ("N", 48));
     EXPECT_EQ (irFieldText (r->displayName), juce::String::repeatedString ("D", 48));
     EXPECT_EQ (irFieldText (r->md5), juce::String::repeatedString ("f", 48));
+}
+
+// The configuration file is rewritten as a whole. One the editor cannot read as its own
+// list is renamed aside first, whatever it is, and the user is told once; the editor's
+// own file is simply replaced.
+TEST_F (IRListFile, AConfigurationFileNotItsOwnIsKeptAsideBeforeItIsReplaced)
+{
+    IR_DataList reference;
+    fill (reference);
+    const auto good = folder.getChildFile ("good.kivcfg");
+    ASSERT_TRUE (exportIRList (reference, good.getFullPathName()));
+
+    auto listWith = [&] (int size, juce::uint32 version) {
+        juce::MemoryBlock p ((size_t) size, true);
+        std::memcpy (p.getData(), &version, 4);
+        return [p] (const juce::File& f) {
+            return juce::ConfigLoader::saveConfigToFile (irListHeaderText, p.getData(), (int) p.getSize(), f.getFullPathName());
+        };
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> make;
+        const char* reason; // nullptr: the editor's own, replaced in place
+    };
+    const Case cases[] = {
+        { "a list of version 2", listWith (17556, 2), "It is a list of impulse responses of another version or size." },
+        { "a list with a longer payload", listWith (17600, 1), "It is a list of impulse responses of another version or size." },
+        { "damaged bytes", [] (const juce::File& f) { return f.replaceWithText ("not a list"); }, "It is damaged, or not a list of impulse responses." },
+        { "an empty file", [] (const juce::File& f) { return f.create().wasOk(); }, "It is damaged, or not a list of impulse responses." },
+        { "a named pipe", [] (const juce::File& f) { return testutil::makeNamedPipe (f); }, "It is not a regular file but a named pipe." },
+        { "its own list", [&] (const juce::File& f) { return good.copyFileTo (f); }, nullptr },
+    };
+
+    auto kindOf = [] (const juce::File& f) {
+        struct stat info {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & S_IFMT) : 0;
+    };
+
+    const auto config = configFile();
+    IR_DataList list;
+    fill (list);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        for (const auto& f : config.getParentDirectory().findChildFiles (juce::File::findFiles, false, config.getFileName() + "*"))
+            f.deleteFile();
+
+        takeConfigurationNotices();
+        ASSERT_TRUE (c.make (config));
+        const auto kind = kindOf (config);
+        const auto before = kind == S_IFREG ? bytesOf (config) : juce::MemoryBlock();
+
+        // What the impulse-response editor does after every change and as it closes.
+        ASSERT_TRUE (exportIRList (list, {}));
+        ASSERT_TRUE (exportIRList (list, {}));
+
+        const auto kept = config.getParentDirectory().findChildFiles (juce::File::findFiles, false, config.getFileName() + ".unreadable-*");
+        const auto notices = takeConfigurationNotices();
+
+        IR_DataList saved;
+        EXPECT_TRUE (importIRList (saved, {})) << "the new file is the editor's own";
+        EXPECT_EQ (saved.userIRs.size(), 2u);
+
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE (kept.isEmpty());
+            EXPECT_TRUE (notices.isEmpty()) << notices.joinIntoString ("\n");
+            continue;
+        }
+
+        // Kept once, by a rename: the same kind of thing with the same bytes.
+        ASSERT_EQ (kept.size(), 1) << "kept once, whatever the number of saves";
+        EXPECT_TRUE (kept[0].getFileName().matchesWildcard ("com.kiv.ostravel.cfg.unreadable-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?", false)) << kept[0].getFileName();
+        EXPECT_EQ (kindOf (kept[0]), kind);
+
+        if (kind == S_IFREG)
+        {
+            EXPECT_EQ (bytesOf (kept[0]), before);
+        }
+
+        ASSERT_EQ (notices.size(), 1);
+        EXPECT_EQ (notices[0], "The configuration file " + config.getFullPathName() + " could not be read as this editor's own. " + c.reason + " It has been kept as \"" + kept[0].getFileName() + "\" beside it, and the editor keeps its impulse responses in a new one.");
+        EXPECT_TRUE (takeConfigurationNotices().isEmpty()) << "told once";
+    }
+}
+
+// A pipe where a list, the configuration file or an impulse response is expected: opening
+// it to read would wait for a writer for ever, and the editor with it.
+TEST_F (IRListFile, APipeIsNeverWaitedOn)
+{
+    const auto pipe = folder.getChildFile ("pipe.kivcfg");
+    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+    ASSERT_TRUE (testutil::makeNamedPipe (configFile()));
+
+    IR_DataList list;
+    list.initAllDefaultIR();
+
+    struct Reader
+    {
+        const char* what;
+        juce::File pipe;
+        std::function<bool()> read;
+    };
+    const Reader readers[] = {
+        { "a list file", pipe, [&] { return importIRList (list, pipe.getFullPathName()); } },
+        { "the configuration file", configFile(), [&] { return importIRList (list, {}); } },
+        { "an impulse response", pipe, [&] { return importIRFile (list, 0, pipe, {}); } },
+    };
+
+    for (const auto& r : readers)
+    {
+        SCOPED_TRACE (r.what);
+        bool accepted = true;
+
+        EXPECT_TRUE (testutil::finishesWithoutWaitingOn (r.pipe, [&] { accepted = r.read(); }))
+            << "the reader waited on the pipe";
+        EXPECT_FALSE (accepted);
+    }
+
+    EXPECT_EQ (list.userIRs.size(), 0u);
 }
 
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)

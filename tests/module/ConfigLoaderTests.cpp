@@ -1,8 +1,15 @@
+#include "support/TestUtilities.h"
+
 #include <juce_myModule/juce_myModule.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,5 +242,199 @@ TEST_F (ConfigLoaderTest, SurvivesBeingKilledWhileSaving)
         ASSERT_EQ (ConfigLoader::loadConfigFromFile ("Ostravel I.R. Data", data.data(), length, target.getFullPathName()), length);
         const auto fill = (uint8) (length == 1000 ? 0xaa : 0x55);
         EXPECT_TRUE (std::all_of (data.begin(), data.end(), [fill] (uint8 b) { return b == fill; })) << "round " << round;
+    }
+
+    // Whatever temporary files the killed saves left, the next save clears them away.
+    const uint8 last[] = { 1 };
+    ASSERT_TRUE (ConfigLoader::saveConfigToFile ("Ostravel I.R. Data", last, 1, target.getFullPathName()));
+    EXPECT_EQ (folder.getNumberOfChildFiles (File::findFilesAndDirectories, ".*"), 0);
+}
+
+// A write killed before it moved its file into place leaves its hidden temporary file
+// beside the target. The next write into that folder removes such files, and nothing
+// else: only names the writer makes, for the extension it writes, that no running
+// write holds.
+TEST_F (ConfigLoaderTest, TheNextWriteRemovesTemporaryFilesThatKilledWritesLeft)
+{
+    const auto other = file ("elsewhere.cfg");
+    ASSERT_TRUE (other.replaceWithText ("x"));
+
+    struct Case
+    {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        { ".a_temp1f2e3d4c.cfg", true },
+        { ".com.kiv.ostravel_tempdeadbeef2.cfg", true }, // a name the framework made unique
+        { "._temp9.cfg", true },                         // the target was ".cfg" itself
+        { ".running_temp12ab.cfg", false },              // a write still holds it
+        { "a_temp1f2e3d4c.cfg", false },                 // not hidden
+        { ".a_temp1f2e3d4c.kivpreset", false },          // another extension
+        { ".a_temp1f2e3d4c.cfg.bak", false },
+        { ".a_tempxyz.cfg", false },
+        { ".a_temp.cfg", false },
+        { ".notes.cfg", false },
+        { ".link_temp1234.cfg", false }, // a link, never followed
+        { ".dir_temp1234.cfg", false },  // a folder
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto f = file (c.name);
+
+        if (String (c.name).startsWith (".link"))
+            ASSERT_TRUE (other.createSymbolicLink (f, true));
+        else if (String (c.name).startsWith (".dir"))
+            ASSERT_TRUE (f.createDirectory());
+        else
+            ASSERT_TRUE (f.replaceWithText ("partial"));
+    }
+
+    const int held = ::open (file (".running_temp12ab.cfg").getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX), 0);
+
+    const uint8 data[] = { 1, 2 };
+    EXPECT_TRUE (ConfigLoader::saveConfigToFile ("abc", data, 2, file ("new.cfg").getFullPathName()));
+    ::close (held);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (file (c.name).exists() || file (c.name).isSymbolicLink(), ! c.removed) << c.name;
+
+    EXPECT_EQ (other.loadFileAsString(), "x");
+    EXPECT_EQ (ConfigLoader::loadConfigFromFile ("abc", nullptr, 0, file ("new.cfg").getFullPathName()), 2);
+}
+
+// What sits where a container is expected may be a pipe, a device or a huge file; each
+// is refused at once and for what it is. Opening a pipe would wait for a writer for ever.
+TEST_F (ConfigLoaderTest, ReadsOnlyRegularFilesOfASaneSize)
+{
+    const auto pipe = file ("pipe.cfg");
+    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+    const auto linkToPipe = file ("link.cfg");
+    ASSERT_TRUE (pipe.createSymbolicLink (linkToPipe, true));
+
+    // Well-formed containers of a given size, sparse beyond their header.
+    auto containerOfSize = [this] (const char* name, int64 total) {
+        const auto f = file (name);
+        std::vector<uint8> head;
+        put32 (head, total);
+        put32 (head, 3);
+        head.insert (head.end(), { 'a', 'b', 'c' });
+        put32 (head, total - 15);
+        writeBytes (f, head);
+        std::filesystem::resize_file (f.getFullPathName().toStdString(), (std::uintmax_t) total);
+        return f;
+    };
+
+    const auto huge = containerOfSize ("huge.cfg", 64 << 20);
+    const auto largest = containerOfSize ("largest.cfg", ConfigLoader::maxFileSize);
+
+    struct Case
+    {
+        const char* what;
+        File file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "a named pipe", pipe, "It is not a regular file but a named pipe." },
+        { "a link to a named pipe", linkToPipe, "It is not a regular file but a named pipe." },
+        { "a folder", folder, "It is not a regular file but a folder." },
+        { "a device", File ("/dev/null"), "It is not a regular file but a device." },
+        { "a file over the limit", huge, "It is too large (64.0 MB); this program's files are never larger than 4.0 MB." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (ConfigLoader::checkReadable (c.file), c.reason);
+
+        int length = 0;
+        EXPECT_TRUE (testutil::finishesWithoutWaitingOn (pipe, [&] {
+            length = ConfigLoader::loadConfigFromFile ("abc", nullptr, 0, c.file.getFullPathName());
+        })) << "the reader waited on the pipe";
+        EXPECT_EQ (length, -1);
+    }
+
+    // The limit itself is still read, and a missing file is no reason of this kind.
+    EXPECT_EQ (ConfigLoader::checkReadable (largest), String());
+    EXPECT_EQ (ConfigLoader::loadConfigFromFile ("abc", nullptr, 0, largest.getFullPathName()), ConfigLoader::maxFileSize - 15);
+    EXPECT_EQ (ConfigLoader::checkReadable (file ("missing.cfg")), String());
+}
+
+// Only a regular file is replaced. A link is followed as other programs' saves follow
+// it: the file it names gets the new content and the link stays. A folder, a pipe or a
+// device is left as it was, and the reason is given.
+TEST_F (ConfigLoaderTest, ReplacesOnlyRegularFilesAndWritesThroughLinks)
+{
+    const uint8 data[] = { 7, 8, 9 };
+    const std::vector<uint8> container { 0x12, 0, 0, 0, 0x03, 0, 0, 0, 'a', 'b', 'c', 0x03, 0, 0, 0, 7, 8, 9 };
+
+    auto typeOf = [] (const File& f) {
+        struct stat info {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & S_IFMT) : 0;
+    };
+
+    auto link = [] (const File& at, const char* to) { return ::symlink (to, at.getFullPathName().toRawUTF8()) == 0; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const File& in)> make; // makes "target" in the folder `in`
+        const char* lands;                         // the file that gets the content, or nullptr
+        const char* problem;
+    };
+
+    std::vector<Case> cases {
+        { "an empty folder", [] (const File& in) { return in.getChildFile ("target").createDirectory().wasOk(); },
+          nullptr, "it is not a regular file but a folder" },
+        { "a folder with a file in it", [] (const File& in) {
+             return in.getChildFile ("target").createDirectory().wasOk() && in.getChildFile ("target/keep").replaceWithText ("x"); },
+          nullptr, "it is not a regular file but a folder" },
+        { "a named pipe", [] (const File& in) { return ::mkfifo (in.getChildFile ("target").getFullPathName().toRawUTF8(), 0600) == 0; },
+          nullptr, "it is not a regular file but a named pipe" },
+        { "a link to a file", [&] (const File& in) { return in.getChildFile ("real").replaceWithText ("old") && link (in.getChildFile ("target"), "real"); },
+          "real", "" },
+        { "a link to a link to nothing", [&] (const File& in) {
+             return link (in.getChildFile ("middle"), (in.getFullPathName() + "/absent").toRawUTF8()) && link (in.getChildFile ("target"), "middle"); },
+          "absent", "" },
+        { "a link to a folder", [&] (const File& in) { return in.getChildFile ("dir").createDirectory().wasOk() && link (in.getChildFile ("target"), "dir"); },
+          nullptr, "it is not a regular file but a folder" },
+        { "links in a loop", [&] (const File& in) { return link (in.getChildFile ("other"), "target") && link (in.getChildFile ("target"), "other"); },
+          nullptr, "it lies behind too many symbolic links" },
+    };
+
+    // A device node can only be made with the privilege to; the rest holds without it.
+    if (geteuid() == 0)
+        cases.push_back ({ "a device", [] (const File& in) {
+                              return ::mknod (in.getChildFile ("target").getFullPathName().toRawUTF8(), S_IFCHR | 0600, makedev (1, 3)) == 0; },
+                           nullptr, "it is not a regular file but a device" });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto in = folder.getChildFile (String (c.what).replaceCharacter (' ', '-'));
+        ASSERT_TRUE (in.createDirectory());
+        ASSERT_TRUE (c.make (in));
+
+        const auto target = in.getChildFile ("target");
+        const auto typeBefore = typeOf (target);
+        const auto linkBefore = target.getNativeLinkedTarget();
+
+        String problem = "unset";
+        EXPECT_EQ (ConfigLoader::saveConfigToFile ("abc", data, 3, target.getFullPathName(), problem), c.lands != nullptr);
+        EXPECT_EQ (problem, c.problem);
+
+        // What was at the path is still what it was.
+        EXPECT_EQ (typeOf (target), typeBefore);
+        EXPECT_EQ (target.getNativeLinkedTarget(), linkBefore);
+
+        if (c.lands != nullptr)
+        {
+            EXPECT_EQ (readBytes (in.getChildFile (c.lands)), container);
+        }
+
+        EXPECT_EQ (in.getNumberOfChildFiles (File::findFiles, ".*"), 0) << "a temporary file was left";
     }
 }

@@ -3,11 +3,14 @@
 #include "presets/PresetBackups.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFileBuilder.h"
+#include "support/TestUtilities.h"
 
 #include <gtest/gtest.h>
 #include <juce_myModule/juce_myModule.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -159,6 +162,34 @@ TEST (PresetFile, FilesMadeElsewhereAreReadOrRefusedWithAReason)
     EXPECT_EQ (PresetFile::read (tmp.folder.getChildFile ("missing.kivpreset")).kind, K::refused);
 }
 
+TEST (PresetFile, APipeOrAHugeFileIsRefusedForWhatItIs)
+{
+    TempFolder tmp;
+    const auto pipe = tmp.folder.getChildFile ("pipe.kivpreset");
+    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+
+    // A whole set whose file has been made far larger than any preset file.
+    const auto huge = writeBytes (tmp.folder, "huge.kivpreset", container (wholeSetPayload ({ 1 })));
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), 64u << 20);
+
+    const std::pair<juce::File, const char*> cases[] = {
+        { pipe, "It is not a regular file but a named pipe." },
+        { huge, "It is too large (64.0 MB); this program's files are never larger than 4.0 MB." },
+    };
+
+    for (const auto& [file, reason] : cases)
+    {
+        SCOPED_TRACE (reason);
+        PresetFile::Contents contents;
+        contents.kind = PresetFile::Contents::Kind::wholeSet;
+
+        EXPECT_TRUE (testutil::finishesWithoutWaitingOn (pipe, [&] { contents = PresetFile::read (file); }))
+            << "the reader waited on the pipe";
+        EXPECT_EQ (contents.kind, PresetFile::Contents::Kind::refused);
+        EXPECT_EQ (contents.problem, reason);
+    }
+}
+
 TEST (PresetFile, NamesBecomeOneFileInTheChosenFolder)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -227,4 +258,75 @@ TEST (PresetBackups, AFolderThatCannotBeMadeIsReported)
     const auto r = PresetBackups::save (presets, blocker.getChildFile ("Backups"));
     EXPECT_FALSE (r.ok());
     EXPECT_TRUE (r.problem.contains ("Backups")) << r.problem;
+}
+
+// The time in a backup's name comes from the clock and time zone of the run that made
+// it; only when each file was written tells which backups are the oldest.
+TEST (PresetBackups, TheNewBackupIsKeptAndTheEarliestWrittenGo)
+{
+    const juce::Time newName (2026, 10, 3, 9, 0, 0);
+    const juce::Time laterName (2026, 10, 4, 9, 0, 0);
+
+    struct Case
+    {
+        const char* what;
+        int existing;
+        std::vector<int> minutesAgo; // when each existing backup was written
+        std::vector<int> gone;       // which existing backups are pruned
+    };
+
+    auto ascending = [] (int n) {
+        std::vector<int> ages;
+        for (int i = 0; i < n; ++i)
+            ages.push_back (100 - i); // backup 0 written first
+        return ages;
+    };
+
+    auto shuffled = [] {
+        std::vector<int> ages;
+        for (int i = 0; i < 21; ++i)
+            ages.push_back (30 + (i * 8) % 21);
+        ages[5] = 200;
+        ages[17] = 300;
+        return ages;
+    };
+
+    const Case cases[] = {
+        { "twenty named by a clock a day ahead", 20, ascending (20), { 0 } },
+        { "names in another order than the writing", 21, shuffled(), { 5, 17 } },
+        { "room for one more", 19, ascending (19), {} },
+    };
+
+    PresetData presets;
+    fillPresets (presets);
+    const auto now = juce::Time::getCurrentTime();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder tmp;
+        juce::Array<juce::File> existing;
+
+        for (int i = 0; i < c.existing; ++i)
+        {
+            const auto name = "Presets " + (laterName + juce::RelativeTime::minutes (i)).formatted ("%Y-%m-%d %H-%M-%S") + ".kivpreset";
+            auto f = writeBytes (tmp.folder, name.toRawUTF8(), { 1 });
+            ASSERT_TRUE (f.setLastModificationTime (now - juce::RelativeTime::minutes (c.minutesAgo[(size_t) i])));
+            existing.add (f);
+        }
+
+        const auto r = PresetBackups::save (presets, tmp.folder, newName);
+        ASSERT_TRUE (r.ok()) << r.problem;
+        EXPECT_TRUE (r.file.existsAsFile()) << "the backup just made was pruned: " << r.file.getFileName();
+
+        const auto kept = PresetBackups::list (tmp.folder);
+        EXPECT_EQ (kept.size(), juce::jmin (20, c.existing + 1));
+        EXPECT_EQ (kept[0], r.file);
+
+        for (int i = 0; i < c.existing; ++i)
+        {
+            const bool pruned = std::find (c.gone.begin(), c.gone.end(), i) != c.gone.end();
+            EXPECT_EQ (existing[i].exists(), ! pruned) << existing[i].getFileName();
+        }
+    }
 }

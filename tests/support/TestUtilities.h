@@ -46,6 +46,15 @@ inline std::vector<juce::uint8> rawBytes (const juce::MidiMessage& m)
     return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
 }
 
+/** Makes a named pipe (FIFO) at `file`; false if it could not be made. */
+bool makeNamedPipe (const juce::File& file);
+
+/** Runs `action` on another thread and waits up to `timeoutMs` for it. An action that
+    opened the named pipe `pipe` meanwhile and waits on it is then released by opening
+    and closing the pipe's other end, so a failing test ends instead of hanging.
+    Returns whether the action finished in time by itself. */
+bool finishesWithoutWaitingOn (const juce::File& pipe, const std::function<void()>& action, int timeoutMs = 5000);
+
 /** Captures everything written to standard output while it lives. */
 class StdoutCapture
 {

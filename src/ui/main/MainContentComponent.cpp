@@ -4,6 +4,7 @@
 
 #include "ir/IRData.h"
 #include "ir/IRListFile.h"
+#include "presets/PresetBackups.h"
 #include "ui/DialogHost.h"
 #include "ui/effects/BoxParameterEditComponent.h"
 #include "ui/effects/DownBackGroundComponent.h"
@@ -49,6 +50,7 @@ MainContentComponent::MainContentComponent()
     io->addAutoConnectName ("Ostravel", &transmission);
 
     juce::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+    PresetBackups::removeLeftovers();
 
 #if OSTRAVEL_HAS_RESOURCES
     lookAndFeel.setCustomTypeFace (BinaryData::PlayRegular_ttf, (size_t) BinaryData::PlayRegular_ttfSize);

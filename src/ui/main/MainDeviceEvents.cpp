@@ -3,6 +3,7 @@
 #include "MainContentComponent.h"
 #include "MainPanelPictures.h"
 
+#include "ir/IRListFile.h"
 #include "protocol/MessageDescription.h"
 
 #include "ui/DialogHost.h"
@@ -422,6 +423,11 @@ void MainContentComponent::setHandshakeActive (bool active)
 void MainContentComponent::timerCallback()
 {
     updateStatus();
+
+    // Whichever save kept a configuration file aside (the start's, the impulse-response
+    // editor's), the user hears of it here, once, with the window on the screen.
+    for (const auto& text : takeConfigurationNotices())
+        DialogHost::get().showMessage ("Configuration file", text, "Close");
 }
 
 juce::String MainContentComponent::getStatusText() const

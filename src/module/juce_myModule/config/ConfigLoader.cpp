@@ -1,9 +1,15 @@
 #include "ConfigLoader.h"
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace juce
 {
@@ -18,20 +24,205 @@ namespace
         return p.isEmpty() ? File() : File (p);
     }
 
-    // A rename only makes the new file durable once its bytes are on disk.
-    void syncToDisk (const File& file)
+    String describeError (int error)
     {
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+        return String (std::strerror (error)).toLowerCase();
+    }
 
-        if (fd >= 0)
+    String describeKind (mode_t mode)
+    {
+        if (S_ISDIR (mode))
+            return "a folder";
+
+        if (S_ISFIFO (mode))
+            return "a named pipe";
+
+        if (S_ISCHR (mode) || S_ISBLK (mode))
+            return "a device";
+
+        if (S_ISSOCK (mode))
+            return "a socket";
+
+        return "something other than a file";
+    }
+
+    // The writer's temporary files are named as the framework's TemporaryFile names
+    // them, ".NAME_temp" + hex digits + the target's extension, which is also what
+    // earlier versions of this program left behind.
+    const char* const tempMark = "_temp";
+
+    File temporaryFileFor (const File& target, uint32 number)
+    {
+        return target.getSiblingFile ("." + target.getFileNameWithoutExtension() + tempMark
+                                      + String::toHexString ((int) number) + target.getFileExtension());
+    }
+
+    bool isTemporaryName (const String& name, const String& extension)
+    {
+        if (! name.startsWithChar ('.') || ! name.endsWith (extension) || name.length() <= extension.length() + 1)
+            return false;
+
+        const auto stem = name.substring (1, name.length() - extension.length());
+        const auto mark = stem.lastIndexOf (tempMark);
+
+        if (mark < 0)
+            return false;
+
+        const auto digits = stem.substring (mark + (int) std::strlen (tempMark));
+        return digits.isNotEmpty() && digits.containsOnly ("0123456789abcdef");
+    }
+
+    // A running write holds its temporary file locked (flock) from just after making it
+    // until it has its real name; the lock goes with the process, so a file nobody
+    // holds was left by a write that was killed.
+    bool removeIfAbandoned (const File& file)
+    {
+        const auto path = file.getFullPathName();
+        const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+            return false;
+
+        struct stat opened {}, named {};
+        bool removed = false;
+
+        if (::fstat (fd, &opened) == 0 && S_ISREG (opened.st_mode) && ::flock (fd, LOCK_EX | LOCK_NB) == 0
+            && ::lstat (path.toRawUTF8(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            removed = ::unlink (path.toRawUTF8()) == 0;
+
+        ::close (fd);
+        return removed;
+    }
+
+    bool writeAll (int fd, const void* data, size_t size)
+    {
+        auto* bytes = static_cast<const char*> (data);
+
+        while (size > 0)
         {
-            ::fsync (fd);
+            const auto n = ::write (fd, bytes, size);
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+            {
+                if (n == 0)
+                    errno = EIO;
+
+                return false;
+            }
+
+            bytes += n;
+            size -= (size_t) n;
+        }
+
+        return true;
+    }
+
+    /** Makes a new temporary file beside `target`, open for writing and locked. */
+    int createLockedTemporary (const File& target, File& temp, String& problem)
+    {
+        std::random_device random;
+
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            temp = temporaryFileFor (target, (uint32) random());
+            const int fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+            if (fd < 0)
+            {
+                if (errno == EEXIST)
+                    continue;
+
+                problem = describeError (errno);
+                return -1;
+            }
+
+            // Another program's clean-up may have taken the file for a leftover in the
+            // moment before the lock; then it is gone, and another one is made.
+            struct stat info {};
+
+            if (::flock (fd, LOCK_EX) == 0 && ::fstat (fd, &info) == 0 && info.st_nlink > 0)
+                return fd;
+
             ::close (fd);
         }
-#else
-        ignoreUnused (file);
-#endif
+
+        problem = "no temporary file could be made beside it";
+        return -1;
+    }
+
+    // Where a write to `file` lands. A symbolic link is followed to the file it names,
+    // as other programs' saves do: the new file replaces the link's target and the
+    // link stays.
+    File followLinks (File file, String& problem)
+    {
+        for (int hops = 0; file.isSymbolicLink(); ++hops)
+        {
+            if (hops == 40)
+            {
+                problem = "it lies behind too many symbolic links";
+                return {};
+            }
+
+            file = file.getLinkedTarget();
+        }
+
+        return file;
+    }
+
+    String whyNotReadable (const struct stat& info, int64 sizeLimit)
+    {
+        // Opening a pipe waits for a writer, and reading a device may never end.
+        if (! S_ISREG (info.st_mode))
+            return "It is not a regular file but " + describeKind (info.st_mode) + ".";
+
+        if ((int64) info.st_size > sizeLimit)
+            return "It is too large (" + File::descriptionOfSizeInBytes ((int64) info.st_size) + "); this program's files are never larger than " + File::descriptionOfSizeInBytes (sizeLimit) + ".";
+
+        return {};
+    }
+
+    // The whole of a small regular file. The checks are made again on the opened file,
+    // so one swapped for a pipe in the meantime is refused too; O_NONBLOCK keeps the
+    // open itself from waiting for a pipe's writer.
+    bool readWholeFile (const File& file, MemoryBlock& bytes)
+    {
+        if (ConfigLoader::checkReadable (file).isNotEmpty())
+            return false;
+
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+            return false;
+
+        struct stat info {};
+        bool ok = ::fstat (fd, &info) == 0 && whyNotReadable (info, ConfigLoader::maxFileSize).isEmpty();
+
+        if (ok)
+        {
+            bytes.setSize ((size_t) info.st_size);
+            size_t done = 0;
+
+            while (done < bytes.getSize())
+            {
+                const auto n = ::read (fd, static_cast<char*> (bytes.getData()) + done, bytes.getSize() - done);
+
+                if (n < 0 && errno == EINTR)
+                    continue;
+
+                if (n <= 0)
+                    break;
+
+                done += (size_t) n;
+            }
+
+            ok = done == bytes.getSize();
+        }
+
+        ::close (fd);
+        return ok;
     }
 
     bool readInt (InputStream& in, int& value)
@@ -65,14 +256,25 @@ void ConfigLoader::initDefaultPath (String company, String fileName)
     const auto folder = getConfigRoot().getChildFile (company);
     folder.createDirectory();
     fullpath = folder.getChildFile (fileName).getFullPathName();
+    removeLeftoverTemporaries (folder, { File (fullpath).getFileExtension() });
 }
 
 bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, String path)
 {
-    const auto target = resolve (path);
+    String problem;
+    return saveConfigToFile (header, data, size, path, problem);
+}
 
-    if (target == File())
+bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, String path, String& problem)
+{
+    problem.clear();
+    const auto named = resolve (path);
+
+    if (named == File())
+    {
+        problem = "no file was named";
         return false;
+    }
 
     if (size < 0 || (size > 0 && data == nullptr))
         size = 0;
@@ -81,43 +283,119 @@ bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, 
     const auto totalSize = (int64) size + headerLength + 12;
 
     if (totalSize > std::numeric_limits<int>::max())
-        return false;
-
-    if (! target.getParentDirectory().createDirectory())
-        return false;
-
-    TemporaryFile temp (target, TemporaryFile::useHiddenFile);
-
     {
-        FileOutputStream out (temp.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        const bool written = out.writeInt ((int) totalSize) && out.writeInt (headerLength) && out.write (header.toRawUTF8(), (size_t) headerLength) && out.writeInt (size) && (size == 0 || out.write (data, (size_t) size));
-
-        out.flush();
-
-        if (! written || out.getStatus().failed() || temp.getFile().getSize() != totalSize)
-            return false;
+        problem = "it would be larger than a file of this kind can be";
+        return false;
     }
 
-    syncToDisk (temp.getFile());
-    return temp.overwriteTargetFileWithTemporary();
+    const auto target = followLinks (named, problem);
+
+    if (target == File())
+        return false;
+
+    // Only a regular file is ever replaced. Whatever else sits there is the user's or
+    // the system's: a folder, or a device or a pipe, which a move over it would turn
+    // into a plain file (/dev/null, when run as root).
+    struct stat info {};
+
+    if (::lstat (target.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+    {
+        problem = "it is not a regular file but " + describeKind (info.st_mode);
+        return false;
+    }
+
+    if (! target.getParentDirectory().createDirectory())
+    {
+        problem = "its folder " + target.getParentDirectory().getFullPathName() + " could not be made";
+        return false;
+    }
+
+    removeLeftoverTemporaries (target.getParentDirectory(), { target.getFileExtension() });
+
+    MemoryOutputStream bytes ((size_t) totalSize);
+    bytes.writeInt ((int) totalSize);
+    bytes.writeInt (headerLength);
+    bytes.write (header.toRawUTF8(), (size_t) headerLength);
+    bytes.writeInt (size);
+
+    if (size > 0)
+        bytes.write (data, (size_t) size);
+
+    File temp;
+    const int fd = createLockedTemporary (target, temp, problem);
+
+    if (fd < 0)
+        return false;
+
+    // The bytes must be on disk before the rename, or a crash could leave the real
+    // name on an empty file. rename() puts the file in place in one step and fails on
+    // a folder that has appeared meanwhile; the framework's move would delete an
+    // empty one first.
+    const bool written = writeAll (fd, bytes.getData(), bytes.getDataSize()) && ::fsync (fd) == 0;
+
+    if (! written)
+        problem = describeError (errno);
+    else if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        problem = describeError (errno);
+
+    if (problem.isNotEmpty())
+        ::unlink (temp.getFullPathName().toRawUTF8());
+
+    ::close (fd);
+    return problem.isEmpty();
+}
+
+File ConfigLoader::writeTarget (const File& file)
+{
+    String problem;
+    return followLinks (file, problem);
+}
+
+int ConfigLoader::removeLeftoverTemporaries (const File& folder, const StringArray& extensions)
+{
+    int removed = 0;
+
+    // Names only: the folder may be large, and only the few that match are looked at.
+    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        StringArray names;
+
+        while (auto* entry = ::readdir (dir))
+            names.add (String::fromUTF8 (entry->d_name));
+
+        ::closedir (dir);
+
+        for (const auto& name : names)
+            for (const auto& extension : extensions)
+                if (isTemporaryName (name, extension) && removeIfAbandoned (folder.getChildFile (name)))
+                {
+                    ++removed;
+                    break;
+                }
+    }
+
+    return removed;
+}
+
+String ConfigLoader::checkReadable (const File& file, int64 sizeLimit)
+{
+    struct stat info {};
+
+    if (file == File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+
+    return whyNotReadable (info, sizeLimit);
 }
 
 int ConfigLoader::loadConfigFromFile (String header, void* data, int size, String path)
 {
     const auto file = resolve (path);
+    MemoryBlock bytes;
 
-    if (file == File() || ! file.existsAsFile())
+    if (file == File() || ! readWholeFile (file, bytes))
         return -1;
 
-    FileInputStream in (file);
-
-    if (! in.openedOk())
-        return -1;
-
+    MemoryInputStream in (bytes, false);
     const auto fileSize = in.getTotalLength();
     int totalSize = 0, headerLength = 0, dataLength = 0;
 
