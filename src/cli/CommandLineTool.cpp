@@ -279,6 +279,10 @@ bool CommandLineTool::readAllPresets (Result& failure)
 
 CommandLineTool::Result CommandLineTool::backup (const juce::File& file)
 {
+    // Judged before the unit is read: a path that cannot take the file fails at once.
+    if (const auto problem = juce::ConfigLoader::checkReplaceable (file); problem.isNotEmpty())
+        return { fileNotWritten, "could not write " + quotedName (file) + ": " + oneLine (problem) };
+
     Result r;
 
     if (! connect (r) || ! readAllPresets (r))

@@ -227,9 +227,9 @@ void PresetSync::readBack (int index, const juce::uint8* dump, int size)
         if (toRead.count (index) == 0 || dump == nullptr || size != PresetData::dumpSize || ! readForBackup.insert (index).second)
             return;
 
-        if (readForBackup.size() < toRead.size())
-            progressed();
-        else
+        progressed();
+
+        if (readForBackup.size() == toRead.size())
             startWriting();
 
         return;
@@ -243,11 +243,10 @@ void PresetSync::readBack (int index, const juce::uint8* dump, int size)
     const auto& sent = writes[index];
     compared[index] = dump != nullptr && size == PresetData::dumpSize && std::memcmp (dump + PresetData::indexOffset, sent.data() + PresetData::indexOffset, (size_t) (PresetData::dumpSize - PresetData::indexOffset)) == 0;
 
+    progressed();
+
     if (compared.size() < writes.size())
-    {
-        progressed();
         return;
-    }
 
     bool allEqual = true;
     for (auto& c : compared)

@@ -443,6 +443,7 @@ TEST (CommandLineProgram, ABackupReplacesOnlyARegularFile)
         if (status != 0)
         {
             EXPECT_EQ (r.err[r.err.size() - 1], "Ostravel: could not write \"" + path.getFullPathName() + "\": " + reason);
+            EXPECT_FALSE (r.err.joinIntoString ("\n").contains ("Reading presets")) << "refused before the unit is read";
         }
     }
 

@@ -288,21 +288,12 @@ bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, 
         return false;
     }
 
-    const auto target = followLinks (named, problem);
+    problem = checkReplaceable (named);
 
-    if (target == File())
+    if (problem.isNotEmpty())
         return false;
 
-    // Only a regular file is ever replaced. Whatever else sits there is the user's or
-    // the system's: a folder, or a device or a pipe, which a move over it would turn
-    // into a plain file (/dev/null, when run as root).
-    struct stat info {};
-
-    if (::lstat (target.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
-    {
-        problem = "it is not a regular file but " + describeKind (info.st_mode);
-        return false;
-    }
+    const auto target = writeTarget (named);
 
     if (! target.getParentDirectory().createDirectory())
     {
@@ -349,6 +340,25 @@ File ConfigLoader::writeTarget (const File& file)
 {
     String problem;
     return followLinks (file, problem);
+}
+
+String ConfigLoader::checkReplaceable (const File& file)
+{
+    String problem;
+    const auto target = followLinks (file, problem);
+
+    if (target == File())
+        return problem;
+
+    // Only a regular file is ever replaced. Whatever else sits there is the user's or
+    // the system's: a folder, or a device or a pipe, which a move over it would turn
+    // into a plain file (/dev/null, when run as root).
+    struct stat info {};
+
+    if (::lstat (target.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+        return "it is not a regular file but " + describeKind (info.st_mode);
+
+    return {};
 }
 
 int ConfigLoader::removeLeftoverTemporaries (const File& folder, const StringArray& extensions)

@@ -42,6 +42,10 @@ public:
         it names. An empty File when the links go round in a loop. */
     static File writeTarget (const File& file);
 
+    /** Why a write to `file` would be refused before anything is written (a folder, a
+        device, a pipe or a loop of links there), or an empty string. */
+    static String checkReplaceable (const File& file);
+
     /** Removes the temporary files that writes killed before they could move them into
         place left in `folder`: hidden files named as the writer names them, ".NAME_temp"
         + hex digits + an extension from `extensions` (with its dot; an empty one for
