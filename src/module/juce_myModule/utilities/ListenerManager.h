@@ -23,13 +23,15 @@ public:
 
         for (int i = items.size(); --i >= 0;)
             if (items.getUnchecked (i) == listener)
-                items.remove (i);
+                removeAt (i);
     }
 
     void clear()
     {
         const ScopedLock sl (lock);
-        items.clear();
+
+        for (int i = items.size(); --i >= 0;)
+            removeAt (i);
     }
 
     int size() const
@@ -49,17 +51,21 @@ public:
     template <typename Fn>
     void call (Fn&& fn) const
     {
-        for (int i = 0;; ++i)
+        // The pass's place is known to removeAll(): a listener that leaves while it is
+        // called (a dialog closing on the event) must not make the pass skip the next.
+        const Pass pass (*this);
+
+        for (;;)
         {
             T* listener = nullptr;
 
             {
                 const ScopedLock sl (lock);
 
-                if (i >= items.size())
+                if (pass.next >= items.size())
                     return;
 
-                listener = items.getUnchecked (i);
+                listener = items.getUnchecked (pass.next++);
             }
 
             if (listener != nullptr)
@@ -68,7 +74,36 @@ public:
     }
 
 private:
+    struct Pass
+    {
+        explicit Pass (const ListenerManager& m) : owner (m)
+        {
+            const ScopedLock sl (owner.lock);
+            owner.passes.add (this);
+        }
+
+        ~Pass()
+        {
+            const ScopedLock sl (owner.lock);
+            owner.passes.removeFirstMatchingValue (this);
+        }
+
+        const ListenerManager& owner;
+        mutable int next = 0;
+    };
+
+    // Called with the lock held.
+    void removeAt (int index)
+    {
+        items.remove (index);
+
+        for (auto* p : passes)
+            if (index < p->next)
+                --p->next;
+    }
+
     Array<T*> items;
+    mutable Array<const Pass*> passes;
     CriticalSection lock;
 };
 
