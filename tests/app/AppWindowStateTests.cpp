@@ -136,7 +136,9 @@ TEST_F (AppWindowState, APipeAtTheConfigurationOrSettingsPathDoesNotKeepTheWindo
         EXPECT_NE (window, 0u) << "no window titled Ostravel appeared";
 
         if (window != 0)
+        {
             EXPECT_TRUE (closeAndWait (window));
+        }
 
         killIfRunning (editor);
 
