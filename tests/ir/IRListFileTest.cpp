@@ -287,7 +287,15 @@ TEST_F (IRListFile, AConfigurationFileNotItsOwnIsKeptAsideBeforeItIsReplaced)
 
         if (kind == S_IFREG)
         {
-            EXPECT_EQ (bytesOf (kept[0]), before);
+            // Sizes first: two empty blocks are not compared byte by byte (the framework
+            // would hand memcmp a null pointer).
+            const auto keptBytes = bytesOf (kept[0]);
+            EXPECT_EQ (keptBytes.getSize(), before.getSize());
+
+            if (! before.isEmpty())
+            {
+                EXPECT_EQ (keptBytes, before);
+            }
         }
 
         ASSERT_EQ (notices.size(), 1);

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_myModule/juce_myModule.h>
 
+#include <array>
 #include <memory>
 
 class DownBackGroundComponent;
@@ -159,6 +160,8 @@ public:
     std::unique_ptr<ProcessDialog> processDialog;
     /** Writes presets into the unit with a backup first and a check after. */
     std::unique_ptr<PresetSync> presetSync;
+    // Read-backs of stored or renamed presets still on their way, per preset.
+    std::array<int, PresetData::numPresets> readBacksDue {};
 
     int delayType = 0, reverbType = 0, chorusType = 0, modType = 0;
     int shimmerState = -1;

@@ -62,6 +62,7 @@ void MainContentComponent::deviceConnectChange (bool connected, bool, juce::Stri
         }
 
         allPresetsRead = false;
+        readBacksDue.fill (0);
         set_delay_reverb_line (0);
 
         const int before = midiIO != nullptr ? midiIO->getNumQueuedMessages() : 0;
@@ -118,8 +119,12 @@ void MainContentComponent::handleReply (int code, const std::vector<juce::uint8>
                 const int index = data[PresetData::indexOffset] & 0x7f;
                 presetSync->readBack (index, data.data(), size);
 
-                // A store or a rename read back: the name shown is what the unit holds.
-                if (index == curPreset && presetModeShown && ! presetNameLabel.isBeingEdited())
+                // A store or a rename read back: the name shown is what the unit holds,
+                // once the last of them is back (an earlier one predates a later rename).
+                auto& due = readBacksDue[(size_t) index];
+                due = juce::jmax (0, due - 1);
+
+                if (due == 0 && index == curPreset && presetModeShown && ! presetNameLabel.isBeingEdited())
                     presetNameLabel.setText (PresetData::decodeName (data.data() + PresetData::nameOffset, PresetData::nameSize),
                                              juce::dontSendNotification);
             }

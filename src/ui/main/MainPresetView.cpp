@@ -78,6 +78,7 @@ void MainContentComponent::choosePreset (int number, MainContentComponent* panel
 
             // The unit now holds the current sound there, not the copy the editor read:
             // read it back so that the list, the view, exports and backups hold it too.
+            ++panel->readBacksDue[(size_t) index];
             panel->transmission.readPresetBack (panel->makeCallback(), index);
         }
 
@@ -211,6 +212,7 @@ void MainContentComponent::labelTextChanged (juce::Label* label)
 
     const auto text = label->getText().substring (0, PresetData::nameSize);
     transmission.renamePreset (makeCallback(), curPreset, text);
+    ++readBacksDue[(size_t) curPreset];
     transmission.readPresetBack (makeCallback(), curPreset);
 
     // Shows what the unit now holds: characters it cannot store come back as '?'.

@@ -427,8 +427,10 @@ TEST_F (MainPanelTest, RenamingCutsTo32CharactersAndSendsWhatIsStored)
     for (auto& c : cases)
     {
         panel->presetNameLabel.setText (c.typed, juce::sendNotificationSync);
-        ASSERT_TRUE (pumpUntil ([&] { return unit->getPresetName (panel->curPreset) == c.stored; }))
+        // The rename and its read-back both answered: the editor has settled.
+        ASSERT_TRUE (pumpUntil ([&] { return unit->getPresetName (panel->curPreset) == c.stored && panel->midiIO->getNumQueuedMessages() == 0; }))
             << unit->getPresetName (panel->curPreset);
+        testutil::pumpFor (20);
         EXPECT_EQ (panel->presetNameLabel.getText(), c.stored);
         EXPECT_EQ (panel->getTransmission().getPresetName (panel->curPreset),
                    PresetData::getPresetNumberText (panel->curPreset) + c.stored);
