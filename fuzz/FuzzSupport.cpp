@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <unistd.h>
 

@@ -10,7 +10,7 @@
 #include "sim/SimFactoryContent.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <cmath>
 

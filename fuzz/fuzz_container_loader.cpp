@@ -2,7 +2,7 @@
 // the file exactly and the data read back is the file's tail.
 #include "FuzzSupport.h"
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <cstring>
 

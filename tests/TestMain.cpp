@@ -3,7 +3,7 @@
 // user's real configuration.
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <cstdlib>
 #include <string>

@@ -7,7 +7,7 @@
 #include "ui/main/MainContentComponent.h"
 #include "ui/demo/DemoUnitWindow.h"
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <csignal>
 

@@ -1,6 +1,6 @@
 #include "WindowState.h"
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 namespace WindowState
 {

@@ -2,9 +2,9 @@
 
 #include "presets/PresetSync.h"
 #include "protocol/KivMidiTransmission.h"
-#include "ui/main/DeviceEventQueue.h"
+#include "transport/utilities/DeviceEventQueue.h"
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <functional>
 #include <memory>

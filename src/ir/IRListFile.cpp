@@ -1,10 +1,12 @@
 #include "ir/IRListFile.h"
+#include "ir/IRConversion.h"
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 const char* const irListHeaderText = "Ostravel I.R. Data";
@@ -169,4 +171,37 @@ bool importIRList (IR_DataList& list, const juce::String& path)
 
     exportIRList (list, {});
     return stored.accepted;
+}
+
+bool importIRFile (IR_DataList& list, int slot, const juce::File& file, const IRUploader& upload)
+{
+    if (slot < 0 || slot >= irSlotCount)
+        return false;
+
+    // Read through a stream rather than loaded whole: only the headers and the first
+    // frames are needed, and a huge file must not cost its size in memory. Opening a
+    // pipe would wait for its writer for ever, so only a regular file is opened.
+    if (! file.existsAsFile() || juce::ConfigLoader::checkReadable (file, std::numeric_limits<juce::int64>::max()).isNotEmpty())
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    auto record = makeUserRecord (file.getFileName());
+
+    if (! decodeIRSamples (in, *record))
+        return false;
+
+    list.setUserIR (slot, std::move (record));
+
+    // The upload is queued before the configuration file is saved: the save waits for
+    // the disk (it syncs), and the unit need not wait for that.
+    if (upload)
+        upload (*list.getUserIR (slot), slot);
+
+    exportIRList (list, {});
+
+    return true;
 }

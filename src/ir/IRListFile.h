@@ -2,6 +2,8 @@
 
 #include "ir/IRData.h"
 
+#include <functional>
+
 #include <juce_core/juce_core.h>
 
 /** The header text of IR list files and of the configuration file. */
@@ -39,3 +41,16 @@ juce::StringArray takeConfigurationNotices();
     library afterwards, whether the payload was accepted or not.
 */
 bool importIRList (IR_DataList& list, const juce::String& path);
+
+/** Sends a record to the unit's cabinet slot. */
+using IRUploader = std::function<void (const _IR_data& record, int slot)>;
+
+/**
+    Replaces the slot's user impulse response with the audio file: decodes it, stores
+    the new record, saves the default IR list file and hands the record to `upload`.
+
+    The file is decoded before anything is removed, so a file that cannot be read or
+    decoded leaves the slot as it was (and nothing is saved or uploaded); the result
+    is then false.
+*/
+bool importIRFile (IR_DataList& list, int slot, const juce::File& file, const IRUploader& upload);

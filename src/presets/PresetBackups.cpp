@@ -2,7 +2,7 @@
 
 #include "PresetFile.h"
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "PresetFile.h"
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <cstring>
 

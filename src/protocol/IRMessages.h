@@ -3,7 +3,7 @@
 #include "ir/IRData.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "PresetData.h"
 #include "SysExFraming.h"
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <atomic>
 #include <vector>

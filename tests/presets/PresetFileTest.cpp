@@ -6,7 +6,7 @@
 #include "support/TestUtilities.h"
 
 #include <gtest/gtest.h>
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <algorithm>
 #include <cstring>

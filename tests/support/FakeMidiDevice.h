@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <functional>
 #include <vector>

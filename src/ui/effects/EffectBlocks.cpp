@@ -3,7 +3,7 @@
 #include "protocol/DynamicMidiCC.h"
 #include "ui/widgets/KivImageRotarySlider.h"
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 namespace EffectBlocks
 {

@@ -6,7 +6,7 @@
 #include "ui/widgets/KivImageToggleButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <array>
 #include <memory>

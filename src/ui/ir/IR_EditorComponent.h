@@ -5,7 +5,7 @@
 #include "ui/widgets/KivImageRotarySlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <array>
 

@@ -2,11 +2,12 @@
 
 #include "presets/PresetSync.h"
 #include "protocol/KivMidiTransmission.h"
-#include "ui/main/DeviceEventQueue.h"
+#include "transport/utilities/DeviceEventQueue.h"
+#include "ui/lookandfeel/CustomLookAndFeel_V1.h"
 #include "ui/settings/MidiCCEditComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <array>
 #include <memory>

@@ -2,9 +2,10 @@
 
 #include "PresetListComponent.h"
 #include "protocol/PresetData.h"
+#include "ui/lookandfeel/CustomLookAndFeel_V1.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <functional>
 

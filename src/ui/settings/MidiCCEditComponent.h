@@ -4,7 +4,7 @@
 #include "ui/settings/SettingsLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 /**
     The controller-assignment editor: which MIDI controller number each of the

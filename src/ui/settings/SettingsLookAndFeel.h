@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_myModule/juce_myModule.h>
+#include "ui/lookandfeel/CustomLookAndFeel_V1.h"
 
 /**
     The look of the settings dialog and the controller-table editor: the editor's own

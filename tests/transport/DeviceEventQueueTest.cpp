@@ -1,7 +1,7 @@
 // The queue that hands device events from the MIDI thread to the message thread:
 // order, one refresh per burst, work that posts work, and a queue that is shut.
 #include "support/TestUtilities.h"
-#include "ui/main/DeviceEventQueue.h"
+#include "transport/utilities/DeviceEventQueue.h"
 
 #include <gtest/gtest.h>
 

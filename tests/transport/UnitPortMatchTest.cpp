@@ -1,4 +1,4 @@
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <gtest/gtest.h>
 

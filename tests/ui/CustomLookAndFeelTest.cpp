@@ -1,6 +1,6 @@
 // The editor's look: font heights that follow the component, the embedded typeface,
 // and text that greys out with its button.
-#include <juce_myModule/juce_myModule.h>
+#include "ui/lookandfeel/CustomLookAndFeel_V1.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The transport's and the notification centre's list of listeners: who is called, in
 // which order, when listeners come and go while the list is being called.
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <gtest/gtest.h>
 

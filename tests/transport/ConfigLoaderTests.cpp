@@ -1,6 +1,6 @@
 #include "support/TestUtilities.h"
 
-#include <juce_myModule/juce_myModule.h>
+#include "transport/Transport.h"
 
 #include <gtest/gtest.h>
 
