@@ -1,8 +1,6 @@
 #include "ui/effects/BoxParameterEditComponent.h"
 
 #include "protocol/DynamicMidiCC.h"
-#include "ui/effects/DownBackGroundComponent.h"
-#include "ui/main/MainContentComponent.h"
 #include "ui/widgets/Pictures.h"
 
 namespace
@@ -110,8 +108,8 @@ void BoxParameterEditComponent::Footswitch::paintButton (juce::Graphics&, bool, 
 }
 
 //==============================================================================
-BoxParameterEditComponent::BoxParameterEditComponent (MainContentComponent* mainPanel, DynamicMidiCC* table)
-    : mainContent (mainPanel),
+BoxParameterEditComponent::BoxParameterEditComponent (PanelHost& panelHost, DynamicMidiCC* table)
+    : host (panelHost),
       ccTable (table)
 {
     setWantsKeyboardFocus (true);
@@ -163,14 +161,9 @@ BoxParameterEditComponent::Block BoxParameterEditComponent::getShownBlock() cons
     return Block::none;
 }
 
-bool BoxParameterEditComponent::shimmerKnown() const
-{
-    return mainContent != nullptr;
-}
-
 bool BoxParameterEditComponent::shimmerOn() const
 {
-    return mainContent != nullptr && mainContent->shimmerState != -1;
+    return host.getPanelState().shimmerState != -1;
 }
 
 //==============================================================================
@@ -250,9 +243,6 @@ int BoxParameterEditComponent::controlOfKnob (const KivImageRotarySlider* knob) 
 {
     const auto block = getShownBlock();
 
-    if (block == Block::reverb && ! shimmerKnown())
-        return EffectBlocks::noControl;
-
     int type = 0;
     if (block == Block::delay)
         type = delayType;
@@ -304,7 +294,7 @@ void BoxParameterEditComponent::buttonClicked (juce::Button* b)
         const int newValue = EffectBlocks::isOn (*ccTable, control) ? 0 : 127;
         EffectBlocks::sendControl (*ccTable, control, newValue);
         light->setVisible (newValue == 127);
-        ParameterUndo::recordControlEdit (mainContent, { { control, before } }, { { control, newValue } });
+        ParameterUndo::recordControlEdit (host, { { control, before } }, { { control, newValue } });
     }
 
     refreshLowerPanel();
@@ -312,8 +302,7 @@ void BoxParameterEditComponent::buttonClicked (juce::Button* b)
 
 void BoxParameterEditComponent::refreshLowerPanel()
 {
-    if (mainContent != nullptr && mainContent->lowerPanel != nullptr)
-        mainContent->lowerPanel->updateInfo();
+    host.refreshLowerPanel();
 }
 
 void BoxParameterEditComponent::updateSliderValue()

@@ -11,7 +11,6 @@
 #include <memory>
 
 class DynamicMidiCC;
-class MainContentComponent;
 
 /**
     The close-up editor of one effect block: an overlay over the whole main panel with
@@ -32,7 +31,7 @@ class BoxParameterEditComponent : public juce::Component,
 public:
     using Block = EffectBlocks::Block;
 
-    BoxParameterEditComponent (MainContentComponent* mainPanel, DynamicMidiCC* table);
+    BoxParameterEditComponent (PanelHost& host, DynamicMidiCC* table);
     ~BoxParameterEditComponent() override;
 
     /** Open on a block. A type without pictures keeps the pictures and places shown before. */
@@ -75,7 +74,7 @@ public:
     bool showingOD = false, showingDIST = false;
     float designWidth = 1140.0f, designHeight = 680.0f;
     float faceWidth = 0.0f, faceHeight = 0.0f;
-    MainContentComponent* mainContent = nullptr;
+    PanelHost& host;
     DynamicMidiCC* ccTable = nullptr;
 
     std::unique_ptr<KivImageRotarySlider> knob1, knob2, knob3;
@@ -98,14 +97,13 @@ public:
 
 private:
     void show (Block block, int type);
-    bool shimmerKnown() const;
     bool shimmerOn() const;
     void refreshLowerPanel();
     std::array<KivImageRotarySlider*, 3> knobs() const { return { knob1.get(), knob2.get(), knob3.get() }; }
 
     const Geometry* geometry = nullptr;
     OverlayKeys keys { *this };
-    ParameterUndo::KnobTurns turns { mainContent };
+    ParameterUndo::KnobTurns turns { host };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoxParameterEditComponent)
 };

@@ -1,8 +1,6 @@
 #include "ui/effects/DownBackGroundComponent.h"
 
 #include "protocol/DynamicMidiCC.h"
-#include "ui/effects/BoxParameterEditComponent.h"
-#include "ui/main/MainContentComponent.h"
 #include "ui/widgets/Pictures.h"
 
 #include <cmath>
@@ -104,10 +102,13 @@ void setFace (juce::ImageButton& pedal, const juce::Image& face)
 } // namespace
 
 //==============================================================================
-DownBackGroundComponent::DownBackGroundComponent (MainContentComponent* mainPanel, DynamicMidiCC* table)
-    : mainContent (mainPanel),
+DownBackGroundComponent::DownBackGroundComponent (PanelHost& panelHost, DynamicMidiCC* table)
+    : host (panelHost),
+      state (panelHost.getPanelState()),
       ccTable (table)
 {
+    state.addListener (this);
+
     background = std::make_unique<KivImageComponent> ("background");
     background->image = Pictures::get ("pedalboard.png");
     background->placement = juce::RectanglePlacement::stretchToFit;
@@ -157,7 +158,17 @@ DownBackGroundComponent::DownBackGroundComponent (MainContentComponent* mainPane
     setSize ((int) designWidth, (int) designHeight);
 }
 
-DownBackGroundComponent::~DownBackGroundComponent() = default;
+DownBackGroundComponent::~DownBackGroundComponent()
+{
+    state.removeListener (this);
+}
+
+void DownBackGroundComponent::panelStateChanged (PanelState::Aspect aspect)
+{
+    // The miniatures show the chain's types in the places its routings give them.
+    if (aspect == PanelState::Aspect::blockTypes || aspect == PanelState::Aspect::routing)
+        layoutBlocks();
+}
 
 DownBackGroundComponent::Miniature& DownBackGroundComponent::getMiniature (Block block)
 {
@@ -171,19 +182,16 @@ DownBackGroundComponent::Miniature& DownBackGroundComponent::getMiniature (Block
 
 int DownBackGroundComponent::typeOf (Block block) const
 {
-    if (mainContent == nullptr)
-        return 0;
-
     switch (block)
     {
         case Block::delay:
-            return mainContent->delayType;
+            return state.delayType;
         case Block::reverb:
-            return mainContent->reverbType;
+            return state.reverbType;
         case Block::chorus:
-            return mainContent->chorusType;
+            return state.chorusType;
         case Block::modulation:
-            return mainContent->modType;
+            return state.modType;
         case Block::overdrive:
         case Block::distortion:
         case Block::none:
@@ -195,12 +203,12 @@ int DownBackGroundComponent::typeOf (Block block) const
 
 bool DownBackGroundComponent::shimmerOn() const
 {
-    return mainContent != nullptr && mainContent->shimmerState != -1;
+    return state.shimmerState != -1;
 }
 
 bool DownBackGroundComponent::driveMiniatureUsed (Block block) const
 {
-    const int d = mainContent != nullptr ? mainContent->driveLine : 1;
+    const int d = state.driveLine;
     const bool both = d == 1 || d == 2 || d == 3;
     return block == Block::overdrive ? (both || d == 5) : (both || d == 6);
 }
@@ -296,43 +304,13 @@ void DownBackGroundComponent::setDeviceWidgetsVisible (bool shouldBeVisible)
 //==============================================================================
 void DownBackGroundComponent::buttonClicked (juce::Button* b)
 {
-    if (mainContent == nullptr || mainContent->paramEditor == nullptr)
-        return;
-
-    auto& editor = *mainContent->paramEditor;
-
     for (auto& m : miniatures)
     {
-        if (b != m.pedal.get())
-            continue;
-
-        switch (m.block)
+        if (b == m.pedal.get() && m.block != Block::none)
         {
-            case Block::reverb:
-                editor.showReverbType (mainContent->reverbType);
-                break;
-            case Block::delay:
-                editor.showDelayType (mainContent->delayType);
-                break;
-            case Block::chorus:
-                editor.showChorusType (mainContent->chorusType);
-                break;
-            case Block::modulation:
-                editor.showModType (mainContent->modType);
-                break;
-            case Block::overdrive:
-                editor.showOD();
-                break;
-            case Block::distortion:
-                editor.showDIST();
-                break;
-            case Block::none:
-                return;
+            host.editBlock (m.block);
+            return;
         }
-
-        editor.updateSliderValue();
-        editor.updateLight();
-        return;
     }
 }
 
@@ -361,7 +339,7 @@ void DownBackGroundComponent::resized()
     place (Block::chorus, 0.4013, middleTop);
     place (Block::modulation, 0.575, middleTop);
 
-    const int fx = mainContent != nullptr ? mainContent->fxLine : 0;
+    const int fx = state.fxLine;
     if (fx == 0 || fx == 2)
     {
         place (Block::delay, 0.1017, chainTop);
@@ -378,7 +356,7 @@ void DownBackGroundComponent::resized()
         corner (Block::reverb);
     }
 
-    const int d = mainContent != nullptr ? mainContent->driveLine : 1;
+    const int d = state.driveLine;
     if (d == 1 || d == 3)
     {
         place (Block::distortion, 0.7483, chainTop);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/effects/EffectBlocks.h"
+#include "ui/effects/PanelHost.h"
 #include "ui/widgets/KivImageComponent.h"
 #include "ui/widgets/KivImageRotarySlider.h"
 
@@ -10,7 +11,6 @@
 #include <memory>
 
 class DynamicMidiCC;
-class MainContentComponent;
 
 /**
     The lower part of the main panel: the pedalboard with a miniature of every effect
@@ -24,12 +24,13 @@ class MainContentComponent;
 */
 class DownBackGroundComponent : public juce::Component,
                                 public KivImageRotarySlider::Listener,
-                                public juce::Button::Listener
+                                public juce::Button::Listener,
+                                private PanelState::Listener
 {
 public:
     using Block = EffectBlocks::Block;
 
-    DownBackGroundComponent (MainContentComponent* mainPanel, DynamicMidiCC* table);
+    DownBackGroundComponent (PanelHost& host, DynamicMidiCC* table);
     ~DownBackGroundComponent() override;
 
     /** Every lamp and knob from the controller table. */
@@ -63,12 +64,14 @@ public:
 
     Miniature& getMiniature (Block);
 
-    MainContentComponent* mainContent = nullptr;
+    PanelHost& host;
+    PanelState& state;
     DynamicMidiCC* ccTable = nullptr;
     float designWidth = 1140.0f, designHeight = 445.0f;
     std::unique_ptr<KivImageComponent> background;
 
 private:
+    void panelStateChanged (PanelState::Aspect) override;
     int typeOf (Block) const;
     bool shimmerOn() const;
     void showPictures (Miniature&, int type);

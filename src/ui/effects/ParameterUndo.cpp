@@ -1,11 +1,7 @@
 #include "ui/effects/ParameterUndo.h"
 
 #include "protocol/DynamicMidiCC.h"
-#include "ui/effects/BoxParameterEditComponent.h"
-#include "ui/effects/DownBackGroundComponent.h"
 #include "ui/effects/EffectBlocks.h"
-#include "ui/effects/SubMenuComponent.h"
-#include "ui/main/MainContentComponent.h"
 #include "ui/widgets/KivImageRotarySlider.h"
 
 #include <algorithm>
@@ -57,7 +53,7 @@ bool SentEdit::undo()
 }
 
 //==============================================================================
-ControlEdit::ControlEdit (MainContentComponent& p, ControlValues b, ControlValues a, int g, bool sent)
+ControlEdit::ControlEdit (PanelHost& p, ControlValues b, ControlValues a, int g, bool sent)
     : SentEdit (sent),
       panel (p),
       before (std::move (b)),
@@ -81,15 +77,14 @@ void ControlEdit::send (const ControlValues& values)
 {
     // The transport drops the messages while the unit is away; the table and the
     // panels still follow, as they do for the control itself.
-    if (auto* table = panel.getControllerTable())
-        for (const auto& v : values)
-            EffectBlocks::sendControl (*table, v.controlId, v.wire, v.stored);
+    for (const auto& v : values)
+        EffectBlocks::sendControl (panel.getTable(), v.controlId, v.wire, v.stored);
 
-    showCurrentValues (panel);
+    panel.showCurrentValues();
 }
 
 //==============================================================================
-SettingsEdit::SettingsEdit (MainContentComponent& p, SettingsByte w, juce::uint8 m, juce::uint8 b, juce::uint8 a)
+SettingsEdit::SettingsEdit (PanelHost& p, SettingsByte w, juce::uint8 m, juce::uint8 b, juce::uint8 a)
     : SentEdit (true),
       panel (p),
       which (w),
@@ -103,77 +98,50 @@ void SettingsEdit::send (juce::uint8 bits)
 {
     // Only the choice's own bits go back: the rest of the byte (the global tap, the
     // other page's choice) may have changed since and stays as the unit has it.
-    auto& transmission = panel.getTransmission();
+    auto& transmission = panel.getProtocol();
     const int current = which == SettingsByte::system ? transmission.sysCtrl.load() : transmission.exPedal.load();
     const auto value = (juce::uint8) ((current & ~mask) | bits);
 
-    if (panel.subMenu != nullptr)
-        panel.subMenu->sendSettingsByte (which, value);
-
-    showCurrentValues (panel);
+    panel.sendSettingsByte (which, value);
+    panel.showCurrentValues();
 }
 
 //==============================================================================
-void recordControlEdit (MainContentComponent* panel, ControlValues before, ControlValues after)
+void recordControlEdit (PanelHost& panel, ControlValues before, ControlValues after)
 {
-    if (panel == nullptr || before == after)
+    if (before == after)
         return;
 
-    const auto* table = panel->getControllerTable();
+    const auto& table = panel.getTable();
 
-    if (table == nullptr || ! tableHasRows (*table, before) || ! tableHasRows (*table, after))
+    if (! tableHasRows (table, before) || ! tableHasRows (table, after))
         return;
 
-    panel->undoManager.beginNewTransaction();
-    panel->undoManager.perform (new ControlEdit (*panel, std::move (before), std::move (after), 0, true));
+    panel.getUndoManager().beginNewTransaction();
+    panel.getUndoManager().perform (new ControlEdit (panel, std::move (before), std::move (after), 0, true));
 }
 
-void recordSettingsEdit (MainContentComponent* panel, SettingsByte which, juce::uint8 mask, juce::uint8 before,
-                         juce::uint8 after)
+void recordSettingsEdit (PanelHost& panel, SettingsByte which, juce::uint8 mask, juce::uint8 before, juce::uint8 after)
 {
-    if (panel == nullptr || (before & mask) == (after & mask))
+    if ((before & mask) == (after & mask))
         return;
 
-    panel->undoManager.beginNewTransaction();
-    panel->undoManager.perform (new SettingsEdit (*panel, which, mask, before, after));
-}
-
-void showCurrentValues (MainContentComponent& panel)
-{
-    if (panel.lowerPanel != nullptr)
-        panel.lowerPanel->updateInfo();
-
-    if (panel.paramEditor != nullptr && panel.paramEditor->isVisible())
-    {
-        panel.paramEditor->updateLight();
-        panel.paramEditor->updateSliderValue();
-    }
-
-    // The sub-menu also colours the header's PVB button, reading the boost by identity.
-    if (panel.subMenu != nullptr)
-    {
-        panel.subMenu->updateSubMenu();
-        panel.subMenu->updateCabinets();
-    }
-
-    panel.updateCabInfo();
+    panel.getUndoManager().beginNewTransaction();
+    panel.getUndoManager().perform (new SettingsEdit (panel, which, mask, before, after));
 }
 
 //==============================================================================
-KnobTurns::KnobTurns (MainContentComponent* p) : panel (p) {}
+KnobTurns::KnobTurns (PanelHost& p) : panel (p) {}
 
 KnobTurns::Sound KnobTurns::currentSound() const
 {
-    return { panel->curPreset, panel->presetModeShown };
+    const auto& state = panel.getPanelState();
+    return { state.curPreset, state.presetModeShown };
 }
 
 void KnobTurns::started (KivImageRotarySlider& knob)
 {
     finishMouseTurn();
-
-    if (panel == nullptr)
-        return;
-
     mouseKnob = &knob;
     soundAtPress = currentSound();
 }
@@ -186,9 +154,6 @@ void KnobTurns::ended (KivImageRotarySlider& knob)
 
 void KnobTurns::sent (KivImageRotarySlider& knob, const ControlValue& before, const ControlValue& after)
 {
-    if (panel == nullptr)
-        return;
-
     if (&knob != mouseKnob)
     {
         step (knob, before, after);
@@ -216,9 +181,6 @@ void KnobTurns::finishMouseTurn()
     const auto turn = std::exchange (mouseTurn, std::nullopt);
     mouseKnob = nullptr;
 
-    if (panel == nullptr)
-        return;
-
     // A turn across a preset change belongs to neither preset's history.
     if (turn.has_value() && currentSound() == soundAtPress)
         recordControlEdit (panel, { turn->first }, { turn->second });
@@ -227,7 +189,7 @@ void KnobTurns::finishMouseTurn()
 bool KnobTurns::seriesIsCurrentStep() const
 {
     juce::Array<const juce::UndoableAction*> actions;
-    panel->undoManager.getActionsInCurrentTransaction (actions);
+    panel.getUndoManager().getActionsInCurrentTransaction (actions);
 
     const auto* edit = actions.size() == 1 ? dynamic_cast<const ControlEdit*> (actions.getFirst()) : nullptr;
     return edit != nullptr && edit->getGesture() == seriesGesture;
@@ -237,9 +199,7 @@ void KnobTurns::step (KivImageRotarySlider& knob, const ControlValue& before, co
 {
     const int direction = after.tableValue() > before.tableValue() ? 1 : after.tableValue() < before.tableValue() ? -1
                                                                                                                   : 0;
-    const auto* table = panel->getControllerTable();
-
-    if (before == after || table == nullptr || table->findEntryOfControl (before.controlId) == nullptr)
+    if (before == after || panel.getTable().findEntryOfControl (before.controlId) == nullptr)
         return;
 
     // Steps only join while they keep going one way, so a series can never end where
@@ -251,7 +211,7 @@ void KnobTurns::step (KivImageRotarySlider& knob, const ControlValue& before, co
     if (! continues)
     {
         seriesGesture = nextGesture();
-        panel->undoManager.beginNewTransaction();
+        panel.getUndoManager().beginNewTransaction();
     }
 
     seriesKnob = &knob;
@@ -259,6 +219,6 @@ void KnobTurns::step (KivImageRotarySlider& knob, const ControlValue& before, co
     seriesDirection = direction;
     lastStepMs = now;
 
-    panel->undoManager.perform (new ControlEdit (*panel, { before }, { after }, seriesGesture, true));
+    panel.getUndoManager().perform (new ControlEdit (panel, { before }, { after }, seriesGesture, true));
 }
 } // namespace ParameterUndo

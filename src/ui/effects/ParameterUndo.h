@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/effects/PanelHost.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 class KivImageRotarySlider;
-class MainContentComponent;
 
 /**
     Undo and redo of what the effect panels change on the unit, kept in the main
@@ -62,7 +63,7 @@ class ControlEdit : public SentEdit
 {
 public:
     /** `gesture` ties the steps of one run of key or wheel steps together (0: none). */
-    ControlEdit (MainContentComponent&, ControlValues before, ControlValues after, int gesture, bool controlSentIt);
+    ControlEdit (PanelHost&, ControlValues before, ControlValues after, int gesture, bool controlSentIt);
 
     juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override;
 
@@ -73,45 +74,37 @@ private:
     void sendNew() override { send (after); }
     void send (const ControlValues&);
 
-    MainContentComponent& panel;
+    PanelHost& panel;
     const ControlValues before, after;
     const int gesture;
 };
 
-/** The unit's two settings bytes. */
-enum class SettingsByte
-{
-    system,
-    expressionPedal
-};
+using SettingsByte = ::SettingsByte;
 
 /** A change of some bits of a settings byte; the other bits are left as the unit has them then. */
 class SettingsEdit : public SentEdit
 {
 public:
-    SettingsEdit (MainContentComponent&, SettingsByte, juce::uint8 mask, juce::uint8 before, juce::uint8 after);
+    SettingsEdit (PanelHost&, SettingsByte, juce::uint8 mask, juce::uint8 before, juce::uint8 after);
 
 private:
     void sendOld() override { send (before); }
     void sendNew() override { send (after); }
     void send (juce::uint8 bits);
 
-    MainContentComponent& panel;
+    PanelHost& panel;
     const SettingsByte which;
     const juce::uint8 mask, before, after;
 };
 
 /** Records a click's edit, already sent, as one step of its own. Nothing is recorded
-    without a main panel, for an edit that changes nothing, or for a control the table
-    has no row for (its old value is not known). */
-void recordControlEdit (MainContentComponent*, ControlValues before, ControlValues after);
+    for an edit that changes nothing, or for a control the table has no row for (its
+    old value is not known). */
+void recordControlEdit (PanelHost&, ControlValues before, ControlValues after);
 
 /** Records a settings choice, already sent, as one step of its own; `mask` selects
     the bits the choice owns. */
-void recordSettingsEdit (MainContentComponent*, SettingsByte, juce::uint8 mask, juce::uint8 before, juce::uint8 after);
-
-/** Brings every panel that shows a control or settings value up to date. */
-void showCurrentValues (MainContentComponent&);
+void recordSettingsEdit (PanelHost&, SettingsByte, juce::uint8 mask, juce::uint8 before, juce::uint8 after);
 
 /**
     The knob turns of one panel as undo steps. A turn by the mouse is one step, made
@@ -122,7 +115,7 @@ void showCurrentValues (MainContentComponent&);
 class KnobTurns
 {
 public:
-    explicit KnobTurns (MainContentComponent*);
+    explicit KnobTurns (PanelHost&);
 
     static constexpr double stepSeriesGapMs = 500.0;
 
@@ -145,7 +138,7 @@ private:
     void step (KivImageRotarySlider&, const ControlValue& before, const ControlValue& after);
     bool seriesIsCurrentStep() const;
 
-    MainContentComponent* panel;
+    PanelHost& panel;
 
     KivImageRotarySlider* mouseKnob = nullptr;
     std::optional<std::pair<ControlValue, ControlValue>> mouseTurn;

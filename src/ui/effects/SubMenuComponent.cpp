@@ -4,7 +4,6 @@
 #include "protocol/KivMidiTransmission.h"
 #include "ui/effects/BoxParameterEditComponent.h"
 #include "ui/effects/EffectBlocks.h"
-#include "ui/main/MainContentComponent.h"
 #include "ui/widgets/Pictures.h"
 
 #include <cmath>
@@ -46,15 +45,14 @@ void setFace (juce::ImageButton& b, const juce::Image& face, bool shaded)
 } // namespace
 
 //==============================================================================
-SubMenuComponent::SubMenuComponent (MainContentComponent* mainPanel, KivMidiTransmission* t, DynamicMidiCC* table)
-    : mainContent (mainPanel),
+SubMenuComponent::SubMenuComponent (PanelHost& panelHost, KivMidiTransmission* t, DynamicMidiCC* table)
+    : host (panelHost),
       transmission (t),
       ccTable (table)
 {
     setWantsKeyboardFocus (true);
 
-    if (mainContent != nullptr)
-        setLookAndFeel (&mainContent->lookAndFeel);
+    setLookAndFeel (&host.getPanelLookAndFeel());
 
     // Presses inside the box land here and close nothing.
     pageBox.setTitle ("Page");
@@ -246,8 +244,7 @@ void SubMenuComponent::updateSubMenu()
         const bool on = isOn (*ccTable, Control::boostPvb);
         pvbSwitch.setToggleState (on, juce::dontSendNotification);
 
-        if (mainContent != nullptr)
-            mainContent->pvbButton.setColour (juce::TextButton::textColourOnId, juce::Colour (on ? onColour : offColour));
+        host.showBoostState (on);
 
         // Only shown: a refresh must never send the level back, nor round the stored byte.
         const int tenths = levelTenthsOfByte (valueOf (*ccTable, Control::boostLevel));
@@ -322,8 +319,7 @@ void SubMenuComponent::afterMidiDataComming (int code, void* data, int size)
 {
     // The main panel applies the unit's answer as it does for its own requests: the
     // shimmer state, the global tap button and these pages follow what the unit holds.
-    if (mainContent != nullptr)
-        mainContent->afterMidiDataComming (code, data, size);
+    host.replyCallback() (code, data, (unsigned long) size);
 }
 
 void SubMenuComponent::sendSettingsByte (ParameterUndo::SettingsByte which, juce::uint8 value)
@@ -412,7 +408,7 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
             const auto before = transmission->sysCtrl.load();
             const auto value = (juce::uint8) ((before & ~cfspMask) | (int) i * 0x10);
             sendSettingsByte (ParameterUndo::SettingsByte::system, value);
-            ParameterUndo::recordSettingsEdit (mainContent, ParameterUndo::SettingsByte::system, cfspMask, before, value);
+            ParameterUndo::recordSettingsEdit (host, ParameterUndo::SettingsByte::system, cfspMask, before, value);
         }
         return;
     }
@@ -421,8 +417,7 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
     {
         const bool on = pvbSwitch.getToggleState();
 
-        if (mainContent != nullptr)
-            mainContent->pvbButton.setColour (juce::TextButton::textColourOnId, juce::Colour (on ? onColour : offColour));
+        host.showBoostState (on);
 
         if (ccTable != nullptr)
         {
@@ -433,7 +428,7 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
             if (on)
                 after.push_back (sendBoostLevel (juce::roundToInt (pvbSlider->value * 10.0f)));
 
-            ParameterUndo::recordControlEdit (mainContent, before, after);
+            ParameterUndo::recordControlEdit (host, before, after);
         }
         return;
     }
@@ -469,7 +464,7 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
 
         showShimmerChoice();
         sendSettingsByte (ParameterUndo::SettingsByte::system, (juce::uint8) value);
-        ParameterUndo::recordSettingsEdit (mainContent, ParameterUndo::SettingsByte::system, shimmerMask, before,
+        ParameterUndo::recordSettingsEdit (host, ParameterUndo::SettingsByte::system, shimmerMask, before,
                                            (juce::uint8) value);
         return;
     }
@@ -487,11 +482,10 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
             using EffectBlocks::Control::cabMode;
             const int before = EffectBlocks::valueOf (*ccTable, cabMode);
             EffectBlocks::sendControl (*ccTable, cabMode, (int) i);
-            ParameterUndo::recordControlEdit (mainContent, { { cabMode, before } }, { { cabMode, (int) i } });
+            ParameterUndo::recordControlEdit (host, { { cabMode, before } }, { { cabMode, (int) i } });
         }
 
-        if (mainContent != nullptr)
-            mainContent->updateCabInfo();
+        host.updateCabInfo();
         return;
     }
 }
@@ -528,7 +522,7 @@ void SubMenuComponent::pedalBoxClicked (bool isT, int row)
 
     // Both switches' functions are one step: undoing gives the function back to the
     // switch it was taken from, in one message.
-    ParameterUndo::recordSettingsEdit (mainContent, SettingsByte::expressionPedal, pedalMask, before, value);
+    ParameterUndo::recordSettingsEdit (host, SettingsByte::expressionPedal, pedalMask, before, value);
 }
 
 //==============================================================================

@@ -13,7 +13,6 @@
 
 class DynamicMidiCC;
 class KivMidiTransmission;
-class MainContentComponent;
 
 /**
     The overlay with the small pages that have no pedal of their own: the CFSP
@@ -41,7 +40,7 @@ public:
         cabinet = 4
     };
 
-    SubMenuComponent (MainContentComponent* mainPanel, KivMidiTransmission* transmission, DynamicMidiCC* table);
+    SubMenuComponent (PanelHost& host, KivMidiTransmission* transmission, DynamicMidiCC* table);
     ~SubMenuComponent() override;
 
     /** Shows the page's controls and hides all others; any other value hides them all. */
@@ -85,7 +84,7 @@ public:
     /** The control-change value of a level in tenths of a dB: trunc(level x 127 / 6). */
     static int wireOfLevelTenths (int tenths);
 
-    MainContentComponent* mainContent = nullptr;
+    PanelHost& host;
     KivMidiTransmission* transmission = nullptr;
     DynamicMidiCC* ccTable = nullptr;
     juce::uint32 onColour = 0xff50e3c2, offColour = 0xff9b9b9b;
@@ -117,7 +116,7 @@ private:
     std::vector<juce::Component*> pageControls (int page);
 
     OverlayKeys keys { *this };
-    ParameterUndo::KnobTurns turns { mainContent };
+    ParameterUndo::KnobTurns turns { host };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubMenuComponent)
 };

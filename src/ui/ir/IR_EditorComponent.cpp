@@ -5,7 +5,6 @@
 #include "protocol/KivMidiTransmission.h"
 #include "ui/DialogHost.h"
 #include "ui/effects/EffectBlocks.h"
-#include "ui/main/MainContentComponent.h"
 #include "ui/widgets/Pictures.h"
 
 #include <algorithm>
@@ -122,15 +121,15 @@ IR_EditorComponent::~IR_EditorComponent()
     // Renamings live only in the library until it is saved.
     exportIRList (irList, {});
 
-    if (auto* panel = mainContent.getComponent())
+    if (auto* panel = host.get())
         panel->updateCabInfo();
 }
 
-void IR_EditorComponent::attachTo (MainContentComponent& panel)
+void IR_EditorComponent::attachTo (PanelHost& panel)
 {
-    mainContent = &panel;
-    ccTable = panel.ccTable;
-    protocol = &panel.transmission;
+    host = &panel;
+    ccTable = &panel.getTable();
+    protocol = &panel.getProtocol();
 }
 
 void IR_EditorComponent::resized()
@@ -201,7 +200,7 @@ void IR_EditorComponent::selectSlot (int slot)
     if (entry != nullptr)
         entry->value = (juce::uint8) (slot & 0x7f);
 
-    if (auto* panel = mainContent.getComponent())
+    if (auto* panel = host.get())
         panel->updateCabInfo();
 }
 
@@ -220,14 +219,14 @@ void IR_EditorComponent::chooseFileToReplace()
 
 void IR_EditorComponent::importFile (int slot, const juce::File& file)
 {
-    if (file != juce::File() && mainContent != nullptr)
+    if (file != juce::File() && host != nullptr)
     {
         const bool imported = importIRFile (irList, slot, file, [this] (const _IR_data& record, int target) {
             protocol->chooseIR (&IR_EditorComponent::afterIRDataComming, &record, target);
         });
 
         if (imported)
-            mainContent->updateCabInfo();
+            host->updateCabInfo();
         else
             DialogHost::get().showMessage (TRANS ("I.R. Select"),
                                            TRANS ("\"FILE\" could not be read as audio. The cabinet keeps its impulse response.")
@@ -245,7 +244,7 @@ void IR_EditorComponent::resetSlot()
     irList.removeUserIR (slot);
     exportIRList (irList, {});
 
-    if (protocol != nullptr && mainContent != nullptr)
+    if (protocol != nullptr && host != nullptr)
         protocol->chooseIR (&IR_EditorComponent::afterIRDataComming, irList.getEffectiveIR (slot), slot);
 
     selectSlot (slot);
@@ -275,7 +274,7 @@ void IR_EditorComponent::labelTextChanged (juce::Label* label)
     if (button.getButtonText() != stored)
         button.setButtonText (stored);
 
-    if (auto* panel = mainContent.getComponent())
+    if (auto* panel = host.get())
         panel->updateCabInfo();
 }
 
@@ -372,7 +371,7 @@ void IR_EditorComponent::writeVolumes (KivImageRotarySlider* moved)
     gainLabels[index].setText (gainText (moved->value), juce::dontSendNotification);
 
     // Steps of 0.1 within one whole volume change nothing on the unit.
-    if (bytes == lastSentVolumes || protocol == nullptr || mainContent == nullptr)
+    if (bytes == lastSentVolumes || protocol == nullptr || host == nullptr)
         return;
 
     lastSentVolumes = bytes;
@@ -380,13 +379,13 @@ void IR_EditorComponent::writeVolumes (KivImageRotarySlider* moved)
     protocol->sendIRVolume (volumeCallback (true), bytes.data(), 1);
 }
 
-juce::Component* openIREditor (MainContentComponent& panel)
+juce::Component* openIREditor (PanelHost& panel)
 {
     auto editor = std::make_unique<IR_EditorComponent>();
     editor->attachTo (panel);
     editor->requestVolumes();
 
-    const auto* entry = panel.ccTable != nullptr ? panel.ccTable->findEntryOfControl (cabModeControl) : nullptr;
+    const auto* entry = panel.getTable().findEntryOfControl (cabModeControl);
     const int slot = entry != nullptr ? entry->value : 0;
 
     if (slot < irSlotCount)

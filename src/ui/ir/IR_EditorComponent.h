@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ir/IRData.h"
+#include "ui/effects/PanelHost.h"
 #include "ui/ir/DrawWaveformComponent.h"
 #include "ui/widgets/KivImageRotarySlider.h"
 
@@ -11,7 +12,6 @@
 
 class DynamicMidiCC;
 class KivMidiTransmission;
-class MainContentComponent;
 
 /**
     The "I.R. Select" panel: the eight cabinet slots with their names and volumes,
@@ -43,7 +43,7 @@ public:
     void labelTextChanged (juce::Label*) override;
 
     /** Ties the editor to the main panel, its controller table and protocol object. */
-    void attachTo (MainContentComponent& panel);
+    void attachTo (PanelHost& panel);
 
     /** Asks the unit for its eight slot volumes; the knobs wait for the answer. */
     void requestVolumes();
@@ -76,7 +76,7 @@ public:
     std::array<juce::TextButton, irSlotCount> cabButtons;
     DynamicMidiCC* ccTable = nullptr;
     KivMidiTransmission* protocol = nullptr;
-    juce::Component::SafePointer<MainContentComponent> mainContent;
+    juce::WeakReference<PanelHost> host;
     juce::TextButton resetButton;
     juce::TextButton replaceButton;
     DrawWaveformComponent waveform;
@@ -101,4 +101,4 @@ private:
     for its volumes, the slot the controller table names for the cabinet is selected
     and every button shows its slot's name. Returns the window.
 */
-juce::Component* openIREditor (MainContentComponent& panel);
+juce::Component* openIREditor (PanelHost& panel);

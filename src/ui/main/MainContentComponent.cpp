@@ -41,6 +41,7 @@ MainContentComponent::MainContentComponent()
 {
     setOpaque (true);
     setWantsKeyboardFocus (false);
+    panelState.addListener (this);
 
     // The shared transport finds the unit's ports by name; the protocol object
     // hears everything no request claims.
@@ -91,6 +92,7 @@ MainContentComponent::~MainContentComponent()
 {
     stopTimer();
     deviceEvents.shutDown();
+    panelState.removeListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
 
     if (keyTarget != nullptr)
@@ -148,7 +150,7 @@ void MainContentComponent::createWidgets()
     const auto centred = juce::Justification::centred;
     const auto centredRight = juce::Justification::centredRight;
 
-    lowerPanel = std::make_unique<DownBackGroundComponent> (this, ccTable);
+    lowerPanel = std::make_unique<DownBackGroundComponent> (*this, ccTable);
     addAndMakeVisible (*lowerPanel);
 
     headerImage = std::make_unique<KivImageComponent> ("Header");
@@ -320,10 +322,10 @@ void MainContentComponent::createWidgets()
     statusLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (statusLabel);
 
-    paramEditor = std::make_unique<BoxParameterEditComponent> (this, ccTable);
+    paramEditor = std::make_unique<BoxParameterEditComponent> (*this, ccTable);
     addChildComponent (*paramEditor);
 
-    subMenu = std::make_unique<SubMenuComponent> (this, &transmission, ccTable);
+    subMenu = std::make_unique<SubMenuComponent> (*this, &transmission, ccTable);
     addChildComponent (*subMenu);
 }
 
@@ -469,7 +471,7 @@ void MainContentComponent::buttonClicked (juce::Button* b)
     else if (b == &reverbPedal)
     {
         openPage (SubMenuComponent::reverb);
-        subMenu->updateReverb (reverbType);
+        subMenu->updateReverb (panelState.reverbType);
     }
 }
 

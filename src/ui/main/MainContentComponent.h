@@ -3,8 +3,11 @@
 #include "presets/PresetSync.h"
 #include "protocol/KivMidiTransmission.h"
 #include "transport/utilities/DeviceEventQueue.h"
+#include "ui/effects/PanelHost.h"
 #include "ui/lookandfeel/CustomLookAndFeel_V1.h"
 #include "ui/settings/MidiCCEditComponent.h"
+#include "ui/settings/SettingData.h"
+#include "ui/state/PanelState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "transport/Transport.h"
@@ -17,12 +20,6 @@ class BoxParameterEditComponent;
 class SubMenuComponent;
 class KivImageComponent;
 class ProcessDialog;
-
-/** What the settings dialog is handed: the listener that a hand-opened input reports to. */
-struct SettingData
-{
-    juce::KIV_MIDI_IO::Listener* inputListener = nullptr;
-};
 
 /**
     The editor's main panel and the controller behind it: follows the unit's
@@ -43,6 +40,8 @@ class MainContentComponent : public juce::Component,
                              public juce::KivMessageManagerListener,
                              public juce::Button::Listener,
                              public juce::Label::Listener,
+                             public PanelHost,
+                             private PanelState::Listener,
                              private juce::Timer,
                              private juce::FocusChangeListener
 {
@@ -72,7 +71,7 @@ public:
     static void choosePreset (int number, MainContentComponent* panel);
     void setCurSet (const SDevCtrl& record);
     void setManualMode();
-    void updateCabInfo();
+    void updateCabInfo() override;
     void updatePVB();
     void labelTextChanged (juce::Label*) override;
 
@@ -91,6 +90,22 @@ public:
     void importPresetFile (const juce::File& file);
     /** Writes the single preset of `file` into place `index` (0-127). */
     void replacePreset (const juce::File& file, int index);
+
+    // What the panels inside this one ask of it --------------------------------------------
+    PanelState& getPanelState() override { return panelState; }
+    KivMidiTransmission& getProtocol() override { return transmission; }
+    DynamicMidiCC& getTable() override { return *ccTable; }
+    juce::UndoManager& getUndoManager() override { return undoManager; }
+    juce::LookAndFeel& getPanelLookAndFeel() override { return lookAndFeel; }
+    void showCurrentValues() override;
+    void refreshLowerPanel() override;
+    void editBlock (EffectBlocks::Block block) override;
+    void showBoostState (bool on) override;
+    void sendSettingsByte (SettingsByte which, juce::uint8 value) override;
+    KivMidiTransmission::Callback replyCallback() override { return makeCallback(); }
+
+    /** What the panel shows of the unit; the panels inside it read it there. */
+    PanelState panelState;
 
     /** Parameter edits of the current preset; a preset switch starts a new history. */
     juce::UndoManager undoManager;
@@ -131,10 +146,10 @@ public:
     KivMidiTransmission& getTransmission() noexcept { return transmission; }
 
     /** True once the read-out after connecting has read every preset. */
-    bool hasReadAllPresets() const noexcept { return allPresetsRead; }
+    bool hasReadAllPresets() const noexcept { return panelState.allPresetsRead; }
 
     /** True from the moment both ports are open until the read-out's final refresh. */
-    bool isReadingUnit() const noexcept { return handshakeActive; }
+    bool isReadingUnit() const noexcept { return panelState.readingUnit; }
 
     /** The text of the status line ("Reading presets 37 / 128", "The unit is not answering…"). */
     juce::String getStatusText() const;
@@ -164,14 +179,9 @@ public:
     // Read-backs of stored or renamed presets still on their way, per preset.
     std::array<int, PresetData::numPresets> readBacksDue {};
 
-    int delayType = 0, reverbType = 0, chorusType = 0, modType = 0;
-    int shimmerState = -1;
-    int curPreset = -1;
-    int fxLine = 0, driveLine = 0;
     DynamicMidiCC* ccTable = nullptr;
     bool globalTapOn = true;
     bool saveMode = false;
-    bool presetModeShown = false;
 
     // Widgets, in creation order.
     std::unique_ptr<DownBackGroundComponent> lowerPanel;
@@ -232,6 +242,7 @@ private:
     void exportIRListToFile();
     void toggleGlobalTap();
     void timerCallback() override;
+    void panelStateChanged (PanelState::Aspect) override;
 
     // Device events, on the message thread (MainDeviceEvents.cpp).
     juce::KIV_MIDI_IO::Callback makeCallback();
@@ -287,8 +298,6 @@ private:
     bool pvbRefreshPending = false;
 
     // Read-out progress and the watch on unanswered requests.
-    bool handshakeActive = false;
-    bool allPresetsRead = false;
     int handshakeQueued = 0;
     juce::String waitingFor;
     double headSince = 0;

@@ -61,7 +61,8 @@ void MainContentComponent::deviceConnectChange (bool connected, bool, juce::Stri
             return;
         }
 
-        allPresetsRead = false;
+        panelState.allPresetsRead = false;
+        panelState.announce (PanelState::Aspect::readOut);
         readBacksDue.fill (0);
         set_delay_reverb_line (0);
 
@@ -124,7 +125,7 @@ void MainContentComponent::handleReply (int code, const std::vector<juce::uint8>
                 auto& due = readBacksDue[(size_t) index];
                 due = juce::jmax (0, due - 1);
 
-                if (due == 0 && index == curPreset && presetModeShown && ! presetNameLabel.isBeingEdited())
+                if (due == 0 && index == panelState.curPreset && panelState.presetModeShown && ! presetNameLabel.isBeingEdited())
                     presetNameLabel.setText (PresetData::decodeName (data.data() + PresetData::nameOffset, PresetData::nameSize),
                                              juce::dontSendNotification);
             }
@@ -139,7 +140,8 @@ void MainContentComponent::handleReply (int code, const std::vector<juce::uint8>
             if (size == 4)
             {
                 // The mode request comes after the 128 preset reads.
-                allPresetsRead = true;
+                panelState.allPresetsRead = true;
+                panelState.announce (PanelState::Aspect::readOut);
                 switchPreset (readInt32 (data));
             }
             break;
@@ -150,7 +152,8 @@ void MainContentComponent::handleReply (int code, const std::vector<juce::uint8>
             break;
 
         case KivMidiTransmission::codeManualMode:
-            allPresetsRead = true;
+            panelState.allPresetsRead = true;
+            panelState.announce (PanelState::Aspect::readOut);
             setManualMode();
             break;
 
@@ -197,9 +200,10 @@ void MainContentComponent::applySystemSettings()
     globalTapButton.setColour (juce::TextButton::textColourOnId, juce::Colour (globalTapOn ? 0xff50e3c2 : 0xff9b9b9b));
 
     const bool a = (f & 0x04) != 0, b = (f & 0x08) != 0;
-    shimmerState = (! a && ! b) ? -1 : (a && ! b) ? 2
+    panelState.shimmerState = (! a && ! b) ? -1 : (a && ! b) ? 2
                                    : (! a && b)   ? 1
                                                   : 0;
+    panelState.announce (PanelState::Aspect::settings);
 
     subMenu->updateSubMenu();
 }
@@ -269,7 +273,7 @@ void MainContentComponent::handleDeviceNotification (const juce::String& name, c
     else if (name == N::choosePresetUpdate)
     {
         setHandshakeActive (false);
-        this->choosePreset (curPreset + 1);
+        this->choosePreset (panelState.curPreset + 1);
     }
     else if (name == N::showProcessDialog)
     {
@@ -366,6 +370,9 @@ void MainContentComponent::updateTempoFromTable()
 //==============================================================================
 void MainContentComponent::setConnectStatus (bool connected)
 {
+    panelState.connected = connected;
+    panelState.announce (PanelState::Aspect::connection);
+
     noDeviceLabel.setVisible (! connected);
 
     for (auto* c : getDeviceWidgets())
@@ -376,8 +383,8 @@ void MainContentComponent::setConnectStatus (bool connected)
     if (connected)
     {
         // The drive pedals follow the drive routing, not just the connection.
-        odPedal.setVisible (driveLine == 1 || driveLine == 2 || driveLine == 3 || driveLine == 5);
-        distPedal.setVisible (driveLine == 1 || driveLine == 2 || driveLine == 3 || driveLine == 6);
+        odPedal.setVisible (panelState.driveLine == 1 || panelState.driveLine == 2 || panelState.driveLine == 3 || panelState.driveLine == 5);
+        distPedal.setVisible (panelState.driveLine == 1 || panelState.driveLine == 2 || panelState.driveLine == 3 || panelState.driveLine == 6);
         updatePresetWidgetsEnabled();
         return;
     }
@@ -387,7 +394,7 @@ void MainContentComponent::setConnectStatus (bool connected)
                                                              paramEditor.get(), &statusLabel })
         c->setVisible (false);
 
-    if (! handshakeActive)
+    if (! panelState.readingUnit)
         noDeviceLabel.setText ("No Device", juce::dontSendNotification);
 
     KivMidiTransmission::firmwareVersion = 0;
@@ -421,8 +428,16 @@ void MainContentComponent::closeOpenDialogLater()
 //==============================================================================
 void MainContentComponent::setHandshakeActive (bool active)
 {
-    handshakeActive = active;
-    updateStatus();
+    panelState.readingUnit = active;
+    panelState.announce (PanelState::Aspect::readOut);
+}
+
+void MainContentComponent::panelStateChanged (PanelState::Aspect aspect)
+{
+    if (aspect == PanelState::Aspect::preset)
+        updatePresetWidgetsEnabled();
+    else if (aspect == PanelState::Aspect::readOut)
+        updateStatus();
 }
 
 void MainContentComponent::timerCallback()
@@ -484,7 +499,7 @@ void MainContentComponent::updateStatus()
     {
         juce::String text = "No Device";
 
-        if (handshakeActive && portsOpen)
+        if (panelState.readingUnit && portsOpen)
         {
             const int done = juce::jlimit (0, KivMidiTransmission::handshakeLength, handshakeQueued - queued);
 

@@ -172,10 +172,10 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
 bool MainContentComponent::stepPreset (int delta)
 {
     // As the chooser: only in preset mode, once every preset is known.
-    if (! allPresetsRead || ! presetModeShown || ! presetSelectButton.isVisible() || ! presetSelectButton.isEnabled())
+    if (! panelState.allPresetsRead || ! panelState.presetModeShown || ! presetSelectButton.isVisible() || ! presetSelectButton.isEnabled())
         return false;
 
-    const int index = ((curPreset + delta) % PresetData::numPresets + PresetData::numPresets) % PresetData::numPresets;
+    const int index = ((panelState.curPreset + delta) % PresetData::numPresets + PresetData::numPresets) % PresetData::numPresets;
     choosePreset (index + 1);
     return true;
 }

@@ -21,7 +21,7 @@ void postInt (const char* name, juce::int32 value)
 //==============================================================================
 void MainContentComponent::openPresetExport()
 {
-    if (! allPresetsRead)
+    if (! panelState.allPresetsRead)
         return;
 
     saveMode = false;
@@ -42,7 +42,7 @@ void MainContentComponent::openPresetExport()
 
 void MainContentComponent::choosePresetFileToImport()
 {
-    if (! allPresetsRead)
+    if (! panelState.allPresetsRead)
         return;
 
     if (presetSync->isBusy())
@@ -60,7 +60,7 @@ void MainContentComponent::choosePresetFileToImport()
 
 void MainContentComponent::importPresetFile (const juce::File& file)
 {
-    if (! allPresetsRead)
+    if (! panelState.allPresetsRead)
         return;
 
     const auto contents = PresetFile::read (file);
@@ -104,7 +104,7 @@ void MainContentComponent::importPresetFile (const juce::File& file)
 
 void MainContentComponent::replacePreset (const juce::File& file, int index)
 {
-    if (! juce::isPositiveAndBelow (index, PresetData::numPresets) || ! allPresetsRead)
+    if (! juce::isPositiveAndBelow (index, PresetData::numPresets) || ! panelState.allPresetsRead)
         return;
 
     // The file may have changed while the dialog was open.
@@ -220,6 +220,6 @@ void MainContentComponent::presetSyncFinished (const PresetSync::Outcome& outcom
 
     // The view shows what the unit holds now: a preset it never confirmed is back
     // to what it was, one read back is what the unit has.
-    if (outcome.result != R::disconnected && presetModeShown)
-        switchPreset (curPreset);
+    if (outcome.result != R::disconnected && panelState.presetModeShown)
+        switchPreset (panelState.curPreset);
 }

@@ -27,12 +27,12 @@ juce::String storedName (const PresetData& presets, int index)
 //==============================================================================
 void MainContentComponent::openPresetChooser (bool forSaving)
 {
-    if (! allPresetsRead)
+    if (! panelState.allPresetsRead)
         return;
 
     saveMode = forSaving;
 
-    auto list = std::make_unique<PresetListComponent> (getPresetEntries(), curPreset);
+    auto list = std::make_unique<PresetListComponent> (getPresetEntries(), panelState.curPreset);
     auto* listComponent = list.get();
 
     DialogHost::WindowOptions options;
@@ -71,7 +71,7 @@ void MainContentComponent::choosePreset (int number, MainContentComponent* panel
     {
         panel->saveMode = false;
 
-        if (number >= 1 && panel->allPresetsRead)
+        if (number >= 1 && panel->panelState.allPresetsRead)
         {
             const int index = (number - 1) % 128;
             panel->transmission.savePresetToUnit (panel->makeCallback(), index);
@@ -99,7 +99,7 @@ void MainContentComponent::choosePreset (int number)
     // Loading a preset, even the one that was up, replaces the edited sound.
     undoManager.clearUndoHistory();
 
-    curPreset = index;
+    panelState.curPreset = index;
     presetNameLabel.setText (storedName (transmission, index), juce::dontSendNotification);
     presetNumberLabel.setText (PresetData::getPresetNumberText (index), juce::dontSendNotification);
 
@@ -115,11 +115,11 @@ void MainContentComponent::switchPreset (int index)
         return;
 
     // Edits of another preset must not be undone into this one.
-    if (index != curPreset)
+    if (index != panelState.curPreset)
         undoManager.clearUndoHistory();
 
-    curPreset = index;
-    presetModeShown = true;
+    panelState.curPreset = index;
+    panelState.presetModeShown = true;
     presetSelectButton.setVisible (true);
     presetNumberLabel.setVisible (true);
 
@@ -132,9 +132,9 @@ void MainContentComponent::switchPreset (int index)
     presetNameLabel.setVisible (true);
 
     presetNumberLabel.setText (PresetData::getPresetNumberText (index), juce::dontSendNotification);
-    updatePresetWidgetsEnabled();
+    panelState.announce (PanelState::Aspect::preset);
 
-    const auto block = transmission.getParameterBlock (curPreset & 0x7f);
+    const auto block = transmission.getParameterBlock (panelState.curPreset & 0x7f);
     applyRoutingRule (block.routing, block.distEnable, block.odEnable);
     showBlockTypes (block);
     tempoLabel.setText (getTempoText (block), juce::dontSendNotification);
@@ -162,10 +162,10 @@ void MainContentComponent::setCurSet (const SDevCtrl& record)
 void MainContentComponent::setManualMode()
 {
     // Leaving a preset for the live sound starts a new history too.
-    if (presetModeShown)
+    if (panelState.presetModeShown)
         undoManager.clearUndoHistory();
 
-    presetModeShown = false;
+    panelState.presetModeShown = false;
     presetSelectButton.setVisible (false);
     presetNumberLabel.setVisible (false);
 
@@ -178,13 +178,13 @@ void MainContentComponent::setManualMode()
     presetNameLabel.setTooltip ({});
     presetNameLabel.setVisible (true);
 
-    updatePresetWidgetsEnabled();
+    panelState.announce (PanelState::Aspect::preset);
 
     set_dist_od_line (1);
-    set_reverb_type (reverbType);
-    set_delay_type (delayType);
-    set_mod_type (modType);
-    set_chorus_type (chorusType);
+    set_reverb_type (panelState.reverbType);
+    set_delay_type (panelState.delayType);
+    set_mod_type (panelState.modType);
+    set_chorus_type (panelState.chorusType);
     lowerPanel->updateInfo();
 }
 
@@ -202,21 +202,86 @@ void MainContentComponent::updatePVB()
 {
     subMenu->updateSubMenu();
     const bool on = EffectBlocks::valueOf (*ccTable, EffectBlocks::Control::boostPvb) != 0;
+    showBoostState (on);
+}
+
+void MainContentComponent::showBoostState (bool on)
+{
     pvbButton.setColour (juce::TextButton::textColourOnId, juce::Colour (on ? 0xff50e3c2 : 0xff9b9b9b));
+}
+
+void MainContentComponent::showCurrentValues()
+{
+    lowerPanel->updateInfo();
+
+    if (paramEditor->isVisible())
+    {
+        paramEditor->updateLight();
+        paramEditor->updateSliderValue();
+    }
+
+    // The sub-menu also colours the header's PVB button, reading the boost by identity.
+    subMenu->updateSubMenu();
+    subMenu->updateCabinets();
+
+    updateCabInfo();
+}
+
+void MainContentComponent::refreshLowerPanel()
+{
+    lowerPanel->updateInfo();
+}
+
+void MainContentComponent::editBlock (EffectBlocks::Block block)
+{
+    using Block = EffectBlocks::Block;
+    auto& editor = *paramEditor;
+
+    switch (block)
+    {
+        case Block::reverb:
+            editor.showReverbType (panelState.reverbType);
+            break;
+        case Block::delay:
+            editor.showDelayType (panelState.delayType);
+            break;
+        case Block::chorus:
+            editor.showChorusType (panelState.chorusType);
+            break;
+        case Block::modulation:
+            editor.showModType (panelState.modType);
+            break;
+        case Block::overdrive:
+            editor.showOD();
+            break;
+        case Block::distortion:
+            editor.showDIST();
+            break;
+        case Block::none:
+            return;
+    }
+
+    editor.updateSliderValue();
+    editor.updateLight();
+}
+
+void MainContentComponent::sendSettingsByte (SettingsByte which, juce::uint8 value)
+{
+    subMenu->sendSettingsByte (which, value);
 }
 
 void MainContentComponent::labelTextChanged (juce::Label* label)
 {
-    if (label != &presetNameLabel || ! juce::isPositiveAndBelow (curPreset, PresetData::numPresets) || ! presetModeShown)
+    if (label != &presetNameLabel || ! juce::isPositiveAndBelow (panelState.curPreset, PresetData::numPresets) || ! panelState.presetModeShown)
         return;
 
     const auto text = label->getText().substring (0, PresetData::nameSize);
-    transmission.renamePreset (makeCallback(), curPreset, text);
-    ++readBacksDue[(size_t) curPreset];
-    transmission.readPresetBack (makeCallback(), curPreset);
+    transmission.renamePreset (makeCallback(), panelState.curPreset, text);
+    ++readBacksDue[(size_t) panelState.curPreset];
+    transmission.readPresetBack (makeCallback(), panelState.curPreset);
 
     // Shows what the unit now holds: characters it cannot store come back as '?'.
-    label->setText (storedName (transmission, curPreset), juce::dontSendNotification);
+    label->setText (storedName (transmission, panelState.curPreset), juce::dontSendNotification);
 }
 
 //==============================================================================
@@ -261,8 +326,8 @@ void MainContentComponent::updatePresetWidgetsEnabled()
 {
     // These act on all 128 presets: nothing may be stored, chosen or exported before
     // the read-out has read every one of them.
-    presetSelectButton.setEnabled (allPresetsRead);
-    presetExportButton.setEnabled (allPresetsRead);
-    presetImportButton.setEnabled (allPresetsRead);
-    saveButton.setEnabled (allPresetsRead && presetModeShown);
+    presetSelectButton.setEnabled (panelState.allPresetsRead);
+    presetExportButton.setEnabled (panelState.allPresetsRead);
+    presetImportButton.setEnabled (panelState.allPresetsRead);
+    saveButton.setEnabled (panelState.allPresetsRead && panelState.presetModeShown);
 }

@@ -30,7 +30,7 @@ void MainContentComponent::showBlockType (juce::ImageButton& pedal, const char* 
         showPicture (pedal, pictureStem + juce::String (t) + ".png");
 
     member = t;
-    lowerPanel->layoutBlocks();
+    panelState.announce (PanelState::Aspect::blockTypes);
 
     // An open editor follows the chain to the block whose type changed.
     if (paramEditor->isVisible())
@@ -42,34 +42,35 @@ void MainContentComponent::showBlockType (juce::ImageButton& pedal, const char* 
 
 void MainContentComponent::set_delay_type (int t)
 {
-    showBlockType (delayPedal, "chain_delay_", t, 3, delayType, &BoxParameterEditComponent::showDelayType);
+    showBlockType (delayPedal, "chain_delay_", t, 3, panelState.delayType, &BoxParameterEditComponent::showDelayType);
 }
 
 void MainContentComponent::set_reverb_type (int t)
 {
     // Shimmer (type 3) is only drawn while the unit has it switched on.
-    showBlockType (reverbPedal, "chain_reverb_", t, shimmerState != -1 ? 4 : 3, reverbType,
+    showBlockType (reverbPedal, "chain_reverb_", t, panelState.shimmerState != -1 ? 4 : 3, panelState.reverbType,
                    &BoxParameterEditComponent::showReverbType);
 
     if (subMenu->isVisible())
-        subMenu->updateReverb (reverbType);
+        subMenu->updateReverb (panelState.reverbType);
 }
 
 void MainContentComponent::set_chorus_type (int t)
 {
-    showBlockType (chorusPedal, "chain_chorus_", t, 3, chorusType, &BoxParameterEditComponent::showChorusType);
+    showBlockType (chorusPedal, "chain_chorus_", t, 3, panelState.chorusType, &BoxParameterEditComponent::showChorusType);
 }
 
 void MainContentComponent::set_mod_type (int t)
 {
-    showBlockType (modPedal, "chain_mod_", t, 3, modType, &BoxParameterEditComponent::showModType);
+    showBlockType (modPedal, "chain_mod_", t, 3, panelState.modType, &BoxParameterEditComponent::showModType);
 }
 
 void MainContentComponent::set_delay_reverb_line (int r)
 {
     showPicture (fxLineImage, r == 0 ? "path_two_branch.png" : "path_straight.png");
-    fxLine = r;
+    panelState.fxLine = r;
     set_pannel_pos();
+    panelState.announce (PanelState::Aspect::routing);
 }
 
 void MainContentComponent::set_dist_od_line (int d)
@@ -110,9 +111,9 @@ void MainContentComponent::set_dist_od_line (int d)
     }
 
     showPicture (driveLineImage, d == 3 ? "path_two_branch.png" : "path_straight.png");
-    driveLine = d;
+    panelState.driveLine = d;
     set_pannel_pos();
-    lowerPanel->layoutBlocks();
+    panelState.announce (PanelState::Aspect::routing);
 }
 
 juce::Rectangle<int> MainContentComponent::pedalBounds (float f, float g) const
@@ -127,7 +128,7 @@ juce::Rectangle<int> MainContentComponent::pedalBounds (float f, float g) const
 
 void MainContentComponent::set_pannel_pos()
 {
-    switch (fxLine)
+    switch (panelState.fxLine)
     {
         case 2:
             delayPedal.setBounds (pedalBounds (0.093f, middleRow));
@@ -145,10 +146,10 @@ void MainContentComponent::set_pannel_pos()
             break;
     }
 
-    if (fxLine >= 0 && fxLine <= 2)
+    if (panelState.fxLine >= 0 && panelState.fxLine <= 2)
         frameImage->setCentrePosition (reverbPedal.getBounds().getCentre());
 
-    switch (driveLine)
+    switch (panelState.driveLine)
     {
         case 1:
             distPedal.setBounds (pedalBounds (0.364f, middleRow));

@@ -1,7 +1,7 @@
 #include "MidiSettingsComponent.h"
 
 #include "ui/DialogHost.h"
-#include "ui/main/MainContentComponent.h"
+#include "ui/settings/SettingData.h"
 #include "ui/settings/SettingsLookAndFeel.h"
 
 namespace

@@ -98,7 +98,7 @@ TEST_F (EffectEditorTest, EveryKnobSendsItsFactoryControlAndTheLowerPanelFollows
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.opener.what) + ", knob " + juce::String (c.knob));
-        panel->shimmerState = c.opener.shimmer;
+        panel->panelState.shimmerState = c.opener.shimmer;
         open (editor(), c.opener);
         ASSERT_TRUE (editor().isVisible());
 
@@ -246,7 +246,7 @@ TEST_F (EffectEditorTest, TheUnitsControlChangesMoveTheOpenEditor)
 TEST_F (EffectEditorTest, ShowsTheTypesPedalAndKeepsTheLastOneForTypesWithoutOne)
 {
     useFactoryAssignments();
-    panel->shimmerState = -1;
+    panel->panelState.shimmerState = -1;
 
     editor().showDelayType (2);
     EXPECT_EQ (editor().face->image, Pictures::get ("face_delay_2.png"));
@@ -272,7 +272,7 @@ TEST_F (EffectEditorTest, ShowsTheTypesPedalAndKeepsTheLastOneForTypesWithoutOne
     EXPECT_TRUE (editor().knob2->isVisible());
     EXPECT_FALSE (editor().knob3->isVisible());
 
-    panel->shimmerState = 1;
+    panel->panelState.shimmerState = 1;
     editor().showReverbType (3);
     EXPECT_EQ (editor().face->image, Pictures::get ("face_reverb_3.png"));
 
@@ -344,18 +344,27 @@ TEST_F (EffectEditorTest, AMissingOnOffRowCountsAsOffAndStoresNothing)
     EXPECT_EQ (row->value, 5) << "a row that is not Dist Enable keeps its value";
 }
 
-TEST_F (EffectEditorTest, WithoutTheMainPanelReverbKnobsSendNothing)
+TEST_F (EffectEditorTest, AnEditorOfItsOwnReadsTheShimmerFromItsHostAtEachTurn)
 {
+    // A second editor on the same panel: it holds no copy of the shimmer state, so a
+    // change the unit makes while the reverb is open moves its knobs to the other controls.
     useFactoryAssignments();
-    BoxParameterEditComponent loose (nullptr, table);
-    loose.setSize (1140, 680);
+    BoxParameterEditComponent second (*panel, table);
+    second.setSize (1140, 680);
 
-    loose.showReverbType (0);
-    loose.knob1->setSliderValue (100, true);
-    EXPECT_TRUE (receivedBeforeMarker().empty()) << "the reverb's controls depend on the shimmer state";
-
-    loose.showDelayType (0);
-    loose.knob1->setSliderValue (100, true);
+    panel->panelState.shimmerState = -1;
+    second.showReverbType (1);
+    second.knob1->setSliderValue (10, true);
     ASSERT_TRUE (receivedControlChanges (1));
+    EXPECT_EQ (controlChanges().back(), (Bytes { 0xb0, 86, 12 }));
+
+    panel->panelState.shimmerState = 1;
+    second.knob1->setSliderValue (90, true);
+    ASSERT_TRUE (receivedControlChanges (2));
+    EXPECT_EQ (controlChanges().back(), (Bytes { 0xb0, 87, 114 })) << "the turn after the change";
+
+    second.showDelayType (0);
+    second.knob1->setSliderValue (100, true);
+    ASSERT_TRUE (receivedControlChanges (3));
     EXPECT_EQ (controlChanges().back(), (Bytes { 0xb0, 31, 127 }));
 }

@@ -38,7 +38,7 @@ protected:
 TEST_F (LowerPanelTest, KnobsAndLampsShowTheTableAndAClickAnywhereOnAMiniatureOpensTheEditor)
 {
     useFactoryAssignments();
-    panel->shimmerState = -1;
+    panel->panelState.shimmerState = -1;
     panel->set_dist_od_line (1);
     panel->set_delay_type (1);
     panel->set_reverb_type (2);
@@ -152,7 +152,7 @@ TEST_F (LowerPanelTest, MiniaturesStandInTheOrderOfTheChain)
 
 TEST_F (LowerPanelTest, ChainTypesSetThePicturesAndPlaces)
 {
-    panel->shimmerState = -1;
+    panel->panelState.shimmerState = -1;
     panel->set_mod_type (2);
     panel->set_reverb_type (1);
 
@@ -169,7 +169,7 @@ TEST_F (LowerPanelTest, ChainTypesSetThePicturesAndPlaces)
     EXPECT_EQ (reverb.pedal->getNormalImage(), Pictures::get ("face_reverb_1.png"));
     EXPECT_EQ (reverb.light->getBounds(), juce::Rectangle<int> (77, 75, 20, 19));
 
-    panel->shimmerState = 0;
+    panel->panelState.shimmerState = 0;
     panel->set_reverb_type (3);
     EXPECT_EQ (reverb.pedal->getNormalImage(), Pictures::get ("face_reverb_3.png"));
     EXPECT_EQ (reverb.light->getBounds(), juce::Rectangle<int> (78, 74, 20, 19));
@@ -187,23 +187,23 @@ TEST_F (LowerPanelTest, KnobsFollowTheChainsDelayTypeAndShimmer)
     auto& delay = mini (Block::delay);
     auto& reverb = mini (Block::reverb);
 
-    panel->delayType = 0;
-    panel->shimmerState = -1;
+    panel->panelState.delayType = 0;
+    panel->panelState.shimmerState = -1;
     lower().updateInfo();
     EXPECT_EQ (delay.knobs[0]->value, 100.0f);
     EXPECT_EQ (delay.knobs[1]->value, 1.0f);
     EXPECT_EQ (delay.knobs[2]->value, 50.0f);
     EXPECT_EQ (reverb.knobs[0]->value, 100.0f);
 
-    panel->delayType = 1;
-    panel->shimmerState = 2;
+    panel->panelState.delayType = 1;
+    panel->panelState.shimmerState = 2;
     lower().updateInfo();
     EXPECT_EQ (delay.knobs[0]->value, 50.0f);
     EXPECT_EQ (delay.knobs[1]->value, 100.0f);
     EXPECT_EQ (delay.knobs[2]->value, 1.0f);
     EXPECT_EQ (reverb.knobs[0]->value, 0.0f) << "with shimmer the left knob is the level";
 
-    panel->delayType = 3;
+    panel->panelState.delayType = 3;
     lower().updateInfo();
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ (delay.knobs[(size_t) k]->value, 0.0f);

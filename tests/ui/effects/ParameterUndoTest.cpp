@@ -198,7 +198,7 @@ TEST_F (ParameterUndoTest, EachEditIsOneStepThatUndoesAndRedoesWithTheControlsOw
         return joined ({ selected (menu().cfspButtons), juce::String (transmission.sysCtrl.load() & 0x70), juce::String (unit->getSystemSettings() & 0x70) });
     };
     const auto shimmerShown = [this, &transmission] {
-        return joined ({ juce::String (menu().shimmerBase), juce::String (panel->shimmerState), juce::String (transmission.sysCtrl.load() & 0x0c), juce::String (unit->getSystemSettings() & 0x0c) });
+        return joined ({ juce::String (menu().shimmerBase), juce::String (panel->panelState.shimmerState), juce::String (transmission.sysCtrl.load() & 0x0c), juce::String (unit->getSystemSettings() & 0x0c) });
     };
     const auto pedalShown = [this, &transmission] {
         return joined ({ ticked (menu().tBoxes), ticked (menu().rBoxes), selected (menu().expFunctionButtons), juce::String (transmission.exPedal.load()), juce::String (unit->getExpressionPedal()) });
@@ -432,14 +432,14 @@ TEST_F (ParameterUndoTest, WithTheUnitAwayUndoAndRedoStillMoveTheTableAndThePane
 
 TEST_F (ParameterUndoTest, APresetChangeStartsANewHistory)
 {
-    const int first = juce::jmax (0, panel->curPreset);
+    const int first = juce::jmax (0, panel->panelState.curPreset);
 
     // From the unit.
     openEditorOn (Block::overdrive);
     click (*editor().footswitch);
     ASSERT_TRUE (history().canUndo());
     unit->enterPresetMode ((first + 5) % 128);
-    ASSERT_TRUE (testutil::pumpUntil ([&] { return panel->curPreset == (first + 5) % 128; }, 5000));
+    ASSERT_TRUE (testutil::pumpUntil ([&] { return panel->panelState.curPreset == (first + 5) % 128; }, 5000));
     EXPECT_FALSE (history().canUndo());
 
     // From the editor's chooser.
@@ -452,7 +452,7 @@ TEST_F (ParameterUndoTest, APresetChangeStartsANewHistory)
     ASSERT_NE (list, nullptr);
     const int chosen = (first + 9) % 128;
     list->buttons[chosen]->triggerClick();
-    ASSERT_TRUE (testutil::pumpUntil ([&] { return panel->curPreset == chosen && unit->getCurrentPreset() == chosen; }, 5000));
+    ASSERT_TRUE (testutil::pumpUntil ([&] { return panel->panelState.curPreset == chosen && unit->getCurrentPreset() == chosen; }, 5000));
     EXPECT_FALSE (history().canUndo());
 
     // A turn held while the preset changes belongs to neither preset.
@@ -460,7 +460,7 @@ TEST_F (ParameterUndoTest, APresetChangeStartsANewHistory)
     auto& drive = *editor().knob2;
     press (drive, 0.2);
     unit->enterPresetMode (first);
-    ASSERT_TRUE (testutil::pumpUntil ([&] { return panel->curPreset == first; }, 5000));
+    ASSERT_TRUE (testutil::pumpUntil ([&] { return panel->panelState.curPreset == first; }, 5000));
     dragTo (drive, 0.7);
     release (drive, 0.7);
     EXPECT_FALSE (history().canUndo());

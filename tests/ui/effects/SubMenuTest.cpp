@@ -68,7 +68,7 @@ protected:
 
 TEST_F (SubMenuTest, TheMainPanelsButtonsOpenTheirPages)
 {
-    panel->shimmerState = -1;
+    panel->panelState.shimmerState = -1;
     panel->set_reverb_type (1);
 
     const struct
@@ -314,16 +314,16 @@ TEST_F (SubMenuTest, APedalFunctionIsNeverOnBothSwitches)
 TEST_F (SubMenuTest, ShimmerChoiceReachesTheUnitAndTheEditorFollowsItsAnswer)
 {
     useFactoryAssignments();
-    ASSERT_EQ (panel->shimmerState, 2);
+    ASSERT_EQ (panel->panelState.shimmerState, 2);
     panel->set_reverb_type (0);
     panel->reverbPedal.triggerClick();
     ASSERT_TRUE (testutil::pumpUntil ([this] { return menu().isVisible(); }, 2000));
 
     click (menu().reverbButton);
-    ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getSystemSettings() == 0x01 && panel->shimmerState == -1; }, 5000));
+    ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getSystemSettings() == 0x01 && panel->panelState.shimmerState == -1; }, 5000));
 
     click (menu().shimmerButton);
-    ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getSystemSettings() == 0x0d && panel->shimmerState == 0; }, 5000));
+    ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getSystemSettings() == 0x0d && panel->panelState.shimmerState == 0; }, 5000));
 
     // With shimmer on the reverb's left knob is the level.
     panel->paramEditor->showReverbType (0);

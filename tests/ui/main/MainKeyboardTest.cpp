@@ -59,7 +59,7 @@ protected:
 
 TEST_F (MainKeyboardTest, ArrowsAndPagesStepThroughPresetsAsTheChooserWould)
 {
-    ASSERT_EQ (panel->curPreset, 0);
+    ASSERT_EQ (panel->panelState.curPreset, 0);
 
     struct Case
     {
@@ -76,13 +76,13 @@ TEST_F (MainKeyboardTest, ArrowsAndPagesStepThroughPresetsAsTheChooserWould)
 
         EXPECT_TRUE (handled);
         EXPECT_EQ (bytes, (std::vector<Bytes> { { 0xc0, (juce::uint8) c.expected } })) << "a program change, as a choice in the chooser";
-        EXPECT_EQ (panel->curPreset, c.expected);
+        EXPECT_EQ (panel->panelState.curPreset, c.expected);
         EXPECT_EQ (panel->presetNumberLabel.getText(), PresetData::getPresetNumberText (c.expected));
     }
 
     // In manual mode there is no chooser, and no key acts for it.
     unit->enterManualMode();
-    ASSERT_TRUE (testutil::pumpUntil ([this] { return ! panel->presetModeShown; }, 5000));
+    ASSERT_TRUE (testutil::pumpUntil ([this] { return ! panel->panelState.presetModeShown; }, 5000));
     bool handled = true;
     EXPECT_TRUE (sentBy ([&] { handled = press (juce::KeyPress (juce::KeyPress::downKey)); }).empty());
     EXPECT_FALSE (handled);
@@ -166,7 +166,7 @@ TEST_F (MainKeyboardTest, UndoKeysDriveTheHistoryWhichAPresetSwitchClears)
 
     // A switch from the unit, then one from the editor: each starts a new history.
     unit->enterPresetMode (6);
-    ASSERT_TRUE (testutil::pumpUntil ([this] { return panel->curPreset == 6; }, 5000));
+    ASSERT_TRUE (testutil::pumpUntil ([this] { return panel->panelState.curPreset == 6; }, 5000));
     EXPECT_FALSE (panel->undoManager.canUndo());
 
     panel->undoManager.beginNewTransaction();

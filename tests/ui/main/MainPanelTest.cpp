@@ -98,7 +98,7 @@ TEST_F (MainPanelTest, TheReadOutShowsTheUnitsPresetChainTableAndCabinet)
     EXPECT_EQ (panel->presetNumberLabel.getText(), "02 B. ");
     EXPECT_EQ (panel->presetNameLabel.getText(), unit->getPresetName (5));
     EXPECT_TRUE (panel->presetNameLabel.isEditable());
-    EXPECT_EQ (panel->curPreset, 5);
+    EXPECT_EQ (panel->panelState.curPreset, 5);
     EXPECT_EQ (unit->getCurrentPreset(), 5);
 
     // The final refresh re-selects the preset the unit plays.
@@ -110,9 +110,9 @@ TEST_F (MainPanelTest, TheReadOutShowsTheUnitsPresetChainTableAndCabinet)
     SDevCtrl block;
     std::memcpy (&block, dump.data() + 41, sizeof (block));
     EXPECT_EQ (panel->tempoLabel.getText(), getTempoText (block));
-    EXPECT_EQ (panel->delayType, block.delayMode);
-    EXPECT_EQ (panel->reverbType, block.reverbMode);
-    EXPECT_EQ (panel->fxLine, block.reverbRouting);
+    EXPECT_EQ (panel->panelState.delayType, block.delayMode);
+    EXPECT_EQ (panel->panelState.reverbType, block.reverbMode);
+    EXPECT_EQ (panel->panelState.fxLine, block.reverbRouting);
 
     // The unit's own assignments replace the factory ones; Delay Level sits on 20 there.
     const auto unitTable = unit->getControllerTable();
@@ -180,11 +180,11 @@ TEST_F (MainPanelTest, TheUnitsOwnChangesShowAtOnce)
     EXPECT_EQ (panel->presetNameLabel.getText(), unit->getPresetName (9));
 
     unit->moveControl (88, 2); // delay type
-    ASSERT_TRUE (pumpUntil ([this] { return panel->delayType == 2; }));
+    ASSERT_TRUE (pumpUntil ([this] { return panel->panelState.delayType == 2; }));
     EXPECT_TRUE (showsPicture (panel->delayPedal, "chain_delay_2.png"));
 
     unit->moveControl (34, 1); // delay, then reverb: the delay is drawn on the right
-    ASSERT_TRUE (pumpUntil ([this] { return panel->fxLine == 1; }));
+    ASSERT_TRUE (pumpUntil ([this] { return panel->panelState.fxLine == 1; }));
     EXPECT_LT (panel->reverbPedal.getX(), panel->delayPedal.getX());
     EXPECT_EQ (panel->frameImage->getBounds().getCentre(), panel->reverbPedal.getBounds().getCentre());
 
@@ -221,14 +221,14 @@ TEST_F (MainPanelTest, ControllerChangesFromTheUnitUpdateTableTempoAndChain)
     struct ChainCase
     {
         int controlId, value;
-        int MainContentComponent::*member;
+        int PanelState::*member;
     };
-    for (auto c : { ChainCase { 88, 1, &MainContentComponent::delayType }, ChainCase { 37, 2, &MainContentComponent::reverbType },
-                    ChainCase { 61, 2, &MainContentComponent::chorusType }, ChainCase { 58, 1, &MainContentComponent::modType },
-                    ChainCase { 34, 2, &MainContentComponent::fxLine } })
+    for (auto c : { ChainCase { 88, 1, &PanelState::delayType }, ChainCase { 37, 2, &PanelState::reverbType },
+                    ChainCase { 61, 2, &PanelState::chorusType }, ChainCase { 58, 1, &PanelState::modType },
+                    ChainCase { 34, 2, &PanelState::fxLine } })
     {
         postNotification (juce::KivNotification::dealMidiCC, controllerOf (c.controlId) << 8 | c.value);
-        EXPECT_EQ ((*panel).*c.member, c.value) << "control " << c.controlId;
+        EXPECT_EQ (panel->panelState.*c.member, c.value) << "control " << c.controlId;
         EXPECT_EQ (table->findEntryOfControl (c.controlId)->value, c.value);
     }
 
@@ -236,7 +236,7 @@ TEST_F (MainPanelTest, ControllerChangesFromTheUnitUpdateTableTempoAndChain)
     table->findEntryOfControl (84)->value = 1;
     postNotification (juce::KivNotification::dealMidiCC, controllerOf (111) << 8 | 0);
     postNotification (juce::KivNotification::dealMidiCC, controllerOf (11) << 8 | 0);
-    EXPECT_EQ (panel->driveLine, 6);
+    EXPECT_EQ (panel->panelState.driveLine, 6);
     EXPECT_TRUE (panel->distPedal.isVisible());
     EXPECT_FALSE (panel->odPedal.isVisible());
 
@@ -300,7 +300,7 @@ TEST_F (MainPanelTest, TheRoutingRuleDecidesTheDrivePedals)
         block.odEnable = (juce::uint8) c.od;
         panel->setCurSet (block);
 
-        EXPECT_EQ (panel->driveLine, c.expectedLine) << c.routing << " " << c.dist << " " << c.od;
+        EXPECT_EQ (panel->panelState.driveLine, c.expectedLine) << c.routing << " " << c.dist << " " << c.od;
         EXPECT_EQ (panel->odPedal.isVisible(), c.odShown) << c.routing << " " << c.dist << " " << c.od;
         EXPECT_EQ (panel->distPedal.isVisible(), c.distShown) << c.routing << " " << c.dist << " " << c.od;
     }
@@ -368,7 +368,7 @@ TEST_F (MainPanelTest, TheChooserSelectsAndSaveStoresWithoutChangingTheView)
     EXPECT_EQ (list->buttons[2]->getButtonText(), "01 C. " + unit->getPresetName (2));
 
     list->buttons[2]->triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return unit->getCurrentPreset() == 2 && panel->curPreset == 2; }));
+    ASSERT_TRUE (pumpUntil ([this] { return unit->getCurrentPreset() == 2 && panel->panelState.curPreset == 2; }));
     EXPECT_EQ (panel->presetNumberLabel.getText(), "01 C. ");
     EXPECT_EQ (countReceived ({ 0xc0, 0x02 }), 1);
     EXPECT_EQ (countReceived ({ 0xf0 }), 0) << "a choice is a program change only";
@@ -381,7 +381,7 @@ TEST_F (MainPanelTest, TheChooserSelectsAndSaveStoresWithoutChangingTheView)
 
     ASSERT_TRUE (pumpUntil ([this] { return countReceived (storeMessage (9)) == 1; }));
     EXPECT_EQ (panel->presetNumberLabel.getText(), "01 C. ");
-    EXPECT_EQ (panel->curPreset, 2);
+    EXPECT_EQ (panel->panelState.curPreset, 2);
     EXPECT_FALSE (panel->saveMode);
 }
 
@@ -395,7 +395,7 @@ TEST_F (MainPanelTest, ASaveThatWasNotCompletedNeverStoresOverAPreset)
 
     // The player picks a preset on the unit while the chooser is open...
     unit->enterPresetMode (4);
-    ASSERT_TRUE (pumpUntil ([this] { return panel->curPreset == 4; }));
+    ASSERT_TRUE (pumpUntil ([this] { return panel->panelState.curPreset == 4; }));
 
     // ...and then the chooser is closed without a choice; then the unit changes again.
     dialogs.closeDialog (dialogs.openDialog()->content.get(), 0);
@@ -403,7 +403,7 @@ TEST_F (MainPanelTest, ASaveThatWasNotCompletedNeverStoresOverAPreset)
     EXPECT_FALSE (panel->saveMode);
 
     unit->enterPresetMode (7);
-    ASSERT_TRUE (pumpUntil ([this] { return panel->curPreset == 7; }));
+    ASSERT_TRUE (pumpUntil ([this] { return panel->panelState.curPreset == 7; }));
     ASSERT_TRUE (unit->waitUntilIdle (2000));
     testutil::pumpFor (50);
 
@@ -428,12 +428,12 @@ TEST_F (MainPanelTest, RenamingCutsTo32CharactersAndSendsWhatIsStored)
     {
         panel->presetNameLabel.setText (c.typed, juce::sendNotificationSync);
         // The rename and its read-back both answered: the editor has settled.
-        ASSERT_TRUE (pumpUntil ([&] { return unit->getPresetName (panel->curPreset) == c.stored && panel->midiIO->getNumQueuedMessages() == 0; }))
-            << unit->getPresetName (panel->curPreset);
+        ASSERT_TRUE (pumpUntil ([&] { return unit->getPresetName (panel->panelState.curPreset) == c.stored && panel->midiIO->getNumQueuedMessages() == 0; }))
+            << unit->getPresetName (panel->panelState.curPreset);
         testutil::pumpFor (20);
         EXPECT_EQ (panel->presetNameLabel.getText(), c.stored);
-        EXPECT_EQ (panel->getTransmission().getPresetName (panel->curPreset),
-                   PresetData::getPresetNumberText (panel->curPreset) + c.stored);
+        EXPECT_EQ (panel->getTransmission().getPresetName (panel->panelState.curPreset),
+                   PresetData::getPresetNumberText (panel->panelState.curPreset) + c.stored);
     }
 }
 
@@ -485,7 +485,7 @@ TEST_F (MainPanelTest, GlobalTapFollowsTheUnitAndSendsTheSettingsByte)
     ASSERT_TRUE (connect());
     EXPECT_EQ (panel->getTransmission().sysCtrl.load(), unit->getSystemSettings());
     EXPECT_TRUE (panel->globalTapOn);
-    EXPECT_EQ (panel->shimmerState, 2); // only bit 2 of the unit's 05
+    EXPECT_EQ (panel->panelState.shimmerState, 2); // only bit 2 of the unit's 05
     unit->clearLog();
 
     panel->globalTapButton.triggerClick();
@@ -530,7 +530,7 @@ TEST_F (MainPanelTest, UnpluggingShowsNoDeviceClosesTheChooserLaterAndPluggingRe
     ASSERT_TRUE (pumpUntil ([chooser] { return chooser->closed; }));
     EXPECT_EQ (chooser->result, 0);
     testutil::pumpFor (20);
-    EXPECT_EQ (panel->curPreset, unit->getCurrentPreset()) << "closing the chooser chose nothing";
+    EXPECT_EQ (panel->panelState.curPreset, unit->getCurrentPreset()) << "closing the chooser chose nothing";
 
     unit->plug();
     ASSERT_TRUE (testutil::pumpUntil ([this] { return readOutDone(); }, 20000));
@@ -546,7 +546,7 @@ TEST_F (MainPanelTest, PresetActionsWaitUntilEveryPresetHasBeenRead)
 
     // The player switches presets mid-read: the connected view shows early.
     unit->enterPresetMode (3);
-    ASSERT_TRUE (pumpUntil ([this] { return panel->tapButton.isVisible() && panel->curPreset == 3; }));
+    ASSERT_TRUE (pumpUntil ([this] { return panel->tapButton.isVisible() && panel->panelState.curPreset == 3; }));
     ASSERT_FALSE (panel->hasReadAllPresets());
 
     EXPECT_FALSE (panel->saveButton.isEnabled());
@@ -695,7 +695,7 @@ TEST_F (MainPanelTest, StressUserEditsWhileTheUnitStreamsNeverDeadlock)
     unit->moveControl (13, 17);
     unit->moveControl (14, 18);
     unit->moveControl (88, 1);
-    ASSERT_TRUE (testutil::pumpUntil ([this] { return panel->delayType == 1; }, 5000));
+    ASSERT_TRUE (testutil::pumpUntil ([this] { return panel->panelState.delayType == 1; }, 5000));
     EXPECT_EQ (panel->ccTable->findEntryForController (13)->value, 17);
     EXPECT_EQ (panel->ccTable->findEntryForController (14)->value, 18);
 }

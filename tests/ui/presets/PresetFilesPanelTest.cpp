@@ -214,7 +214,7 @@ TEST_F (PresetFilesTest, ASinglePresetGoesWhereTheUserClicksIsCheckedAndSelected
     }
     EXPECT_GE (writeAt, 0);
     EXPECT_GT (pcAt, writeAt);
-    EXPECT_EQ (panel->curPreset, 3);
+    EXPECT_EQ (panel->panelState.curPreset, 3);
     EXPECT_EQ (panel->presetNameLabel.getText(), "Imported Lead");
 
     // The window went from preparing to complete, said where the backup is, and the

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "transport/Transport.h"
+
+/** What the settings dialog is handed: the listener that a hand-opened input reports to. */
+struct SettingData
+{
+    juce::KIV_MIDI_IO::Listener* inputListener = nullptr;
+};
