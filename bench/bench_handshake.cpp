@@ -58,13 +58,12 @@ struct ConnectedEditor : private juce::KivMessageManagerListener
     }
 
     // The closing refresh of a handshake is the last thing it does.
-    void handleNotification (juce::String name, void*, int) override
+    void handleNotification (const juce::KivNotification::Any& notification) override
     {
-        if (name == juce::KivNotification::choosePresetUpdate || name == juce::KivNotification::manualUpdate)
+        if (std::holds_alternative<juce::KivNotification::ChoosePresetUpdate> (notification)
+            || std::holds_alternative<juce::KivNotification::ManualUpdate> (notification))
             finished.raise();
     }
-
-    using juce::KivMessageManagerListener::handleNotification;
 
     std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
     std::unique_ptr<SimulatedUnit> unit;
@@ -160,7 +159,7 @@ void runHandshakes (benchmark::State& state, ConnectedEditor& editor, int timeou
     for (auto _ : state)
     {
         editor.finished.arm();
-        editor.transmission.queueConnectionHandshake ([] (int, void*, unsigned long) {});
+        editor.transmission.queueConnectionHandshake ([] (const DeviceReply&) {});
 
         if (! editor.finished.wait (timeoutMs))
             return state.SkipWithError ("the handshake did not finish");
@@ -186,8 +185,8 @@ void batchWriteAgainstUnit (benchmark::State& state)
     if (! editor.isConnected())
         return state.SkipWithError ("the unit's ports did not open");
 
-    auto callback = [&editor] (int code, void*, unsigned long) {
-        if (code == KivMidiTransmission::codePresetWriteDone)
+    auto callback = [&editor] (const DeviceReply& reply) {
+        if (reply.as<Reply::PresetWritesDone>() != nullptr)
             editor.finished.raise();
     };
 

@@ -107,7 +107,7 @@ void handshake (benchmark::State& state, bool withMonitor)
         editor.done = true;
 
         if (! editor.exchange (state, 2 * KivMidiTransmission::handshakeLength,
-                               [&editor] { editor.transmission.queueConnectionHandshake ([] (int, void*, unsigned long) {}); }))
+                               [&editor] { editor.transmission.queueConnectionHandshake ([] (const DeviceReply&) {}); }))
             return state.SkipWithError ("the handshake did not finish");
     }
 
@@ -124,8 +124,8 @@ void batchWrite (benchmark::State& state, bool withMonitor)
     std::vector<int> allPresets (PresetData::numPresets);
     std::iota (allPresets.begin(), allPresets.end(), 0);
 
-    auto callback = [&editor] (int code, void*, unsigned long) {
-        if (code == KivMidiTransmission::codePresetWriteDone)
+    auto callback = [&editor] (const DeviceReply& reply) {
+        if (reply.as<Reply::PresetWritesDone>() != nullptr)
             editor.done = true;
     };
 
@@ -149,7 +149,7 @@ void monitorListsAHandshake (benchmark::State& state)
         MonitoredEditor editor (false);
         MidiTrafficTap tap (*editor.io);
         editor.done = true;
-        editor.transmission.queueConnectionHandshake ([] (int, void*, unsigned long) {});
+        editor.transmission.queueConnectionHandshake ([] (const DeviceReply&) {});
 
         if (! editor.runUntil ([&editor] { return editor.io->getNumQueuedMessages() == 0; }) || tap.take (events) != 0 || events.size() != 2 * KivMidiTransmission::handshakeLength)
             return state.SkipWithError ("no read-out to list");

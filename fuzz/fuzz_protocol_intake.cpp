@@ -30,28 +30,23 @@ const CheckFn allChecks[] = {
     &KivMidiTransmission::sendIRVolume_Check,
 };
 
-const std::map<juce::String, int> payloadSizes {
-    { "main switchPreset", 4 },
-    { "main setCurSet", 48 },
-    { "main setConnectStatus", 1 },
-    { "main set_short_connect", 1 },
-    { "main setManualMode", 0 },
-    { "main choosePreset", 4 },
-    { "main dealMidiCC", 4 },
-    { "main choosePreset update", 0 },
-    { "main manual update", 0 },
-    { "FirmwareVersionChange", 1 },
-};
-
 struct Recorder : juce::KivMessageManagerListener
 {
     Recorder() { juce::KivMessageManager::getInstance()->addListener (this); }
 
-    void handleNotification (juce::String name, void*, int size) override
+    // Whatever arrives, the protocol only speaks of what the unit can cause, and only
+    // of presets the unit has.
+    void handleNotification (const juce::KivNotification::Any& notification) override
     {
-        const auto expected = payloadSizes.find (name);
-        FUZZ_CHECK (expected != payloadSizes.end());
-        FUZZ_CHECK (size == expected->second);
+        namespace N = juce::KivNotification;
+        FUZZ_CHECK (! std::holds_alternative<N::ShowProcessDialog> (notification));
+        FUZZ_CHECK (! std::holds_alternative<N::MidiDeviceChange> (notification));
+
+        if (const auto* preset = std::get_if<N::SwitchPreset> (&notification))
+            FUZZ_CHECK (preset->index >= 0 && preset->index < PresetData::numPresets);
+
+        if (const auto* choose = std::get_if<N::ChoosePreset> (&notification))
+            FUZZ_CHECK (choose->number >= 1 && choose->number <= PresetData::numPresets);
     }
 };
 } // namespace

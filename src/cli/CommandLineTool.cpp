@@ -134,50 +134,32 @@ CommandLineTool::~CommandLineTool()
 juce::KIV_MIDI_IO::Callback CommandLineTool::makeCallback()
 {
     // The transport goes before this object, so no callback can outlive it.
-    return [this] (int code, void* data, unsigned long size) {
-        const auto* bytes = static_cast<const juce::uint8*> (data);
-        std::vector<juce::uint8> copy;
-
-        if (bytes != nullptr && size > 0)
-            copy.assign (bytes, bytes + size);
-
-        events.post ([this, code, payload = std::move (copy)] { handleReply (code, payload); });
-    };
+    return [this] (const DeviceReply& reply) { events.post ([this, reply] { handleReply (reply); }); };
 }
 
-void CommandLineTool::handleReply (int code, const std::vector<juce::uint8>& data)
+void CommandLineTool::handleReply (const DeviceReply& reply)
 {
-    switch (code)
+    if (const auto* readBack = reply.as<Reply::PresetReadBack>())
     {
-        case KivMidiTransmission::codePresetReadBack:
+        const int index = readBack->index;
+
+        if (sync != nullptr && sync->isBusy())
+            sync->readBack (index, readBack->dump.data(), (int) readBack->dump.size());
+        else if (! presetRead[(size_t) index])
         {
-            if (data.size() != (size_t) PresetData::dumpSize)
-                return;
-
-            const int index = data[PresetData::indexOffset] & 0x7f;
-
-            if (sync != nullptr && sync->isBusy())
-                sync->readBack (index, data.data(), (int) data.size());
-            else if (! presetRead[(size_t) index])
-            {
-                presetRead[(size_t) index] = true;
-                ++presetsRead;
-            }
-            break;
+            presetRead[(size_t) index] = true;
+            ++presetsRead;
         }
-
-        case KivMidiTransmission::codePresetWriteAck:
-            if (sync != nullptr && data.size() == 1)
-                sync->acknowledged (data[0] & 0x7f);
-            break;
-
-        case KivMidiTransmission::codePresetWriteDone:
-            if (sync != nullptr)
-                sync->writesDone();
-            break;
-
-        default:
-            break;
+    }
+    else if (const auto* ack = reply.as<Reply::PresetWriteAcknowledged>())
+    {
+        if (sync != nullptr)
+            sync->acknowledged (ack->index);
+    }
+    else if (reply.as<Reply::PresetWritesDone>() != nullptr)
+    {
+        if (sync != nullptr)
+            sync->writesDone();
     }
 }
 

@@ -60,7 +60,7 @@ private:
     bool isConnected() const;
     bool pumpUntil (const std::function<bool()>& done, const std::function<int()>& progressCount);
     juce::KIV_MIDI_IO::Callback makeCallback();
-    void handleReply (int code, const std::vector<juce::uint8>& data);
+    void handleReply (const DeviceReply& reply);
 
     void deviceConnectChange (bool connected, bool isInput, juce::String name) override;
 

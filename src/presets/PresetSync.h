@@ -18,8 +18,9 @@
     back and compared with what was sent. The outcome says truthfully which presets
     reached the unit.
 
-    Everything runs on the message thread. The owner routes the replies in: code 2 to
-    acknowledged(), code 3 to writesDone(), code 15 to readBack(); it calls
+    Everything runs on the message thread. The owner routes the replies in:
+    Reply::PresetWriteAcknowledged to acknowledged(), Reply::PresetWritesDone to
+    writesDone(), Reply::PresetReadBack to readBack(); it calls
     connectionLost() when a port goes away and cancelled() when the user gives up.
     A sync that makes no progress for stallTimeoutMs ends by itself.
 */

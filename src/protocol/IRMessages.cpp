@@ -1,4 +1,5 @@
 #include "protocol/IRMessages.h"
+#include "protocol/DeviceReplies.h"
 #include "protocol/SysExFraming.h"
 
 #include <algorithm>
@@ -172,7 +173,11 @@ int checkIRVolumeReply (const juce::MidiMessage& incoming, const juce::KIV_MIDI_
         return -1;
 
     if (request != nullptr && request->callback)
-        request->callback (13, const_cast<juce::uint8*> (incoming.getRawData()), 0);
+    {
+        Reply::IRVolumes reply;
+        std::memcpy (reply.volumes.data(), incoming.getRawData() + 9, reply.volumes.size());
+        request->callback (DeviceReply { reply });
+    }
 
     return 0;
 }

@@ -30,15 +30,24 @@ bool isDeviceMessage (const juce::MidiMessage& m, int size, juce::uint8 command)
     return sizeOf (m) == size && rawOf (m)[KivSysEx::groupOffset] == KivSysEx::groupDevice && rawOf (m)[KivSysEx::commandOffset] == command;
 }
 
-void report (const juce::KIV_MIDI_IO::SendData* request, int code, void* data, unsigned long size)
+template <typename Event>
+void report (const juce::KIV_MIDI_IO::SendData* request, Event event)
 {
     if (request != nullptr && request->callback)
-        request->callback (code, data, size);
+        request->callback (DeviceReply { std::move (event) });
 }
 
-void post (const char* name, void* data, int size)
+void post (const juce::KivNotification::Any& notification)
 {
-    juce::KivMessageManager::postNotification (name, data, size);
+    juce::KivMessageManager::postNotification (notification);
+}
+
+juce::KivNotification::SetCurSet curSetOf (const SDevCtrl& block)
+{
+    juce::KivNotification::SetCurSet n;
+    static_assert (sizeof (block) == std::tuple_size<decltype (n.block)>::value, "the notification carries the whole block");
+    std::memcpy (n.block.data(), &block, n.block.size());
+    return n;
 }
 } // namespace
 
@@ -312,7 +321,7 @@ int KivMidiTransmission::getMidiccID_Check (const juce::MidiMessage& incoming, c
 
     SDevCtrlCC table;
     std::memcpy (&table, rawOf (incoming) + KivSysEx::dataOffset, sizeof (table));
-    report (request, codeMidiCCTable, &table, sizeof (table));
+    report (request, Reply::ControllerTable { table });
     return 0;
 }
 
@@ -332,9 +341,9 @@ int KivMidiTransmission::getVersionCheck (const juce::MidiMessage& incoming, con
     // Any 9-byte answer ends the exchange; only the version reply carries a version.
     if (rawOf (incoming)[KivSysEx::groupOffset] == KivSysEx::groupVersionReply)
     {
-        juce::uint8 version = rawOf (incoming)[KivSysEx::commandOffset];
+        const juce::uint8 version = rawOf (incoming)[KivSysEx::commandOffset];
         firmwareVersion = version;
-        post (juce::KivNotification::firmwareVersionChange, &version, 1);
+        post (juce::KivNotification::FirmwareVersionChange { version });
     }
 
     return 0;
@@ -360,7 +369,10 @@ int KivMidiTransmission::readPresetBackCheck (const juce::MidiMessage& incoming,
         return -1;
 
     storeDump (rawOf (incoming), sizeOf (incoming));
-    report (request, codePresetReadBack, const_cast<juce::uint8*> (rawOf (incoming)), (unsigned long) dumpSize);
+    Reply::PresetReadBack readBack;
+    readBack.index = rawOf (incoming)[indexOffset] & 0x7f;
+    std::memcpy (readBack.dump.data(), rawOf (incoming), readBack.dump.size());
+    report (request, readBack);
     return 0;
 }
 
@@ -376,7 +388,7 @@ int KivMidiTransmission::curSetCheck (const juce::MidiMessage& incoming, const S
 
     SDevCtrl block;
     std::memcpy (&block, rawOf (incoming) + blockOffset, sizeof (block));
-    report (request, codeCurrentSettings, &block, sizeof (block));
+    report (request, Reply::CurrentSettings { block });
     return 0;
 }
 
@@ -402,9 +414,8 @@ int KivMidiTransmission::setSinglePresetCheck (const juce::MidiMessage& incoming
     if (! acknowledgesWrite (incoming, request))
         return -1;
 
-    juce::uint8 index = rawOf (incoming)[indexOffset] & 0x7f;
-    report (request, codePresetWriteAck, &index, 1);
-    report (request, codePresetWriteDone, nullptr, 0);
+    report (request, Reply::PresetWriteAcknowledged { rawOf (incoming)[indexOffset] & 0x7f });
+    report (request, Reply::PresetWritesDone {});
     return 0;
 }
 
@@ -413,11 +424,10 @@ int KivMidiTransmission::setAllPresetCheck (const juce::MidiMessage& incoming, c
     if (! acknowledgesWrite (incoming, request))
         return -1;
 
-    juce::uint8 index = rawOf (incoming)[indexOffset] & 0x7f;
-    report (request, codePresetWriteAck, &index, 1);
+    report (request, Reply::PresetWriteAcknowledged { rawOf (incoming)[indexOffset] & 0x7f });
 
     if (++writeAckCount == writeTotal.load())
-        report (request, codePresetWriteDone, nullptr, 0);
+        report (request, Reply::PresetWritesDone {});
 
     return 0;
 }
@@ -443,28 +453,24 @@ int KivMidiTransmission::specMsgID_Check (const juce::MidiMessage& incoming, con
     if (raw[KivSysEx::commandOffset] != KivSysEx::cmdStatus)
         return 0;
 
-    juce::uint8 connected = 1;
-
     if (raw[8] == KivSysEx::subMode)
     {
         if (raw[9] == 0x00)
         {
             manualMode = 1;
-            report (request, codeManualMode, nullptr, 0);
-            report (request, codeConnectStatus, &connected, 1);
+            report (request, Reply::ManualMode {});
+            report (request, Reply::Connected {});
         }
         else if (raw[9] == 0x01)
         {
             manualMode = 0;
-            juce::int32 index = raw[10] & 0x7f;
-            report (request, codeCurrentPreset, &index, sizeof (index));
-            report (request, codeConnectStatus, &connected, 1);
+            report (request, Reply::CurrentPreset { raw[10] & 0x7f });
+            report (request, Reply::Connected {});
         }
     }
     else if (raw[8] == KivSysEx::subShortConnect)
     {
-        juce::int32 state = raw[9];
-        report (request, codeShortConnect, &state, sizeof (state));
+        report (request, Reply::ShortConnect { raw[9] });
     }
 
     return 0;
@@ -476,7 +482,7 @@ int KivMidiTransmission::sendSysCtrl_Check (const juce::MidiMessage& incoming, c
         return -1;
 
     sysCtrl = rawOf (incoming)[10];
-    report (request, codeSysCtrl, nullptr, 0);
+    report (request, Reply::SystemSettings { rawOf (incoming)[10] });
     return 0;
 }
 
@@ -486,7 +492,7 @@ int KivMidiTransmission::sendExPedalCtrl_Check (const juce::MidiMessage& incomin
         return -1;
 
     exPedal = rawOf (incoming)[10];
-    report (request, codeExPedal, nullptr, 0);
+    report (request, Reply::ExpressionPedalSettings { rawOf (incoming)[10] });
     return 0;
 }
 
@@ -496,9 +502,9 @@ int KivMidiTransmission::updateConnectedMainView_Check (const juce::MidiMessage&
         return -1;
 
     if (manualMode.load() == 1)
-        post (juce::KivNotification::manualUpdate, nullptr, 0);
+        post (juce::KivNotification::ManualUpdate {});
     else
-        post (juce::KivNotification::choosePresetUpdate, nullptr, 0);
+        post (juce::KivNotification::ChoosePresetUpdate {});
 
     return 0;
 }
@@ -513,19 +519,17 @@ void KivMidiTransmission::handleIncomingMidiMessage (juce::MidiInput*, const juc
 {
     const auto size = sizeOf (message);
     const auto* raw = rawOf (message);
-    juce::uint8 connected = 1;
 
     if (size == dumpSize && isDeviceMessage (message, dumpSize, KivSysEx::cmdPresetDump))
     {
-        juce::int32 index = storeDump (raw, size);
+        const int index = storeDump (raw, size);
 
         if (manualMode.load() == 0)
-            post (juce::KivNotification::switchPreset, &index, sizeof (index));
+            post (juce::KivNotification::SwitchPreset { index });
 
         // Handlers get a copy: what they see cannot change under them, and they
         // cannot change the store.
-        auto block = getParameterBlock (index);
-        post (juce::KivNotification::setCurSet, &block, sizeof (block));
+        post (curSetOf (getParameterBlock (index)));
     }
     else if (size == KivSysEx::statusSize && isDeviceMessage (message, KivSysEx::statusSize, KivSysEx::cmdStatus))
     {
@@ -535,26 +539,22 @@ void KivMidiTransmission::handleIncomingMidiMessage (juce::MidiInput*, const juc
                 if (raw[9] == 0x00)
                 {
                     manualMode = 1;
-                    post (juce::KivNotification::setConnectStatus, &connected, 1);
-                    post (juce::KivNotification::setManualMode, nullptr, 0);
+                    post (juce::KivNotification::SetConnectStatus { true });
+                    post (juce::KivNotification::SetManualMode {});
                 }
                 else if (raw[9] == 0x01)
                 {
-                    juce::int32 index = raw[10] & 0x7f;
-                    juce::int32 number = index + 1;
+                    const int index = raw[10] & 0x7f;
                     manualMode = 0;
-                    post (juce::KivNotification::setConnectStatus, &connected, 1);
-                    post (juce::KivNotification::switchPreset, &index, sizeof (index));
-                    post (juce::KivNotification::choosePreset, &number, sizeof (number));
+                    post (juce::KivNotification::SetConnectStatus { true });
+                    post (juce::KivNotification::SwitchPreset { index });
+                    post (juce::KivNotification::ChoosePreset { index + 1 });
                 }
                 break;
 
             case KivSysEx::subShortConnect:
-            {
-                juce::uint8 state = raw[9];
-                post (juce::KivNotification::setShortConnect, &state, 1);
+                post (juce::KivNotification::SetShortConnect { raw[9] });
                 break;
-            }
 
             case KivSysEx::subSysCtrl:
                 sysCtrl = raw[10];
@@ -566,16 +566,13 @@ void KivMidiTransmission::handleIncomingMidiMessage (juce::MidiInput*, const juc
     }
     else if (size == 2 && (raw[0] & 0xf0) == 0xc0)
     {
-        juce::int32 index = raw[1] & 0x7f;
-        post (juce::KivNotification::switchPreset, &index, sizeof (index));
-        post (juce::KivNotification::setConnectStatus, &connected, 1);
-
-        auto block = getParameterBlock (index);
-        post (juce::KivNotification::setCurSet, &block, sizeof (block));
+        const int index = raw[1] & 0x7f;
+        post (juce::KivNotification::SwitchPreset { index });
+        post (juce::KivNotification::SetConnectStatus { true });
+        post (curSetOf (getParameterBlock (index)));
     }
     else if (size == 3 && (raw[0] & 0xf0) == 0xb0)
     {
-        juce::int32 v = raw[1] * 256 + raw[2];
-        post (juce::KivNotification::dealMidiCC, &v, sizeof (v));
+        post (juce::KivNotification::DealMidiCC { raw[1] * 256 + raw[2] });
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceReplies.h"
 #include "DynamicMidiCC.h"
 #include "PresetData.h"
 #include "SysExFraming.h"
@@ -27,22 +28,6 @@ public:
     using Check = juce::KIV_MIDI_IO::Check;
     using SendData = juce::KIV_MIDI_IO::SendData;
     using Bytes = std::vector<juce::uint8>;
-
-    /** Codes handed to completion callbacks. */
-    enum CallbackCode
-    {
-        codePresetWriteAck = 2,   // data: the acknowledged preset index, 1 byte
-        codePresetWriteDone = 3,  // no data: the single write or the whole batch is done
-        codeShortConnect = 6,     // data: int32 short-connect state
-        codeCurrentPreset = 7,    // data: int32 preset index
-        codeConnectStatus = 8,    // data: one byte, always 1
-        codeManualMode = 9,       // no data
-        codeCurrentSettings = 11, // data: the 48-byte SDevCtrl
-        codeMidiCCTable = 12,     // data: the 38-byte SDevCtrlCC
-        codeSysCtrl = 13,         // no data: sysCtrl holds the unit's value
-        codeExPedal = 14,         // no data: exPedal holds the unit's value
-        codePresetReadBack = 15   // data: the 90-byte dump the unit holds now
-    };
 
     static constexpr int handshakeLength = 135;
 
@@ -81,14 +66,14 @@ public:
     void setSinglePreset (const Callback& callback, int index);
 
     /** Writes the stored dumps of `indices` (each 0-127, at most 255 of them) as one
-        batch; the callback hears code 2 per acknowledgement and code 3 once, after
-        the last. The batch's size is fixed before the first write is queued, so an
+        batch; the callback hears Reply::PresetWriteAcknowledged per acknowledgement
+        and Reply::PresetWritesDone once, after the last. The batch's size is fixed before the first write is queued, so an
         acknowledgement that arrives while the rest are being queued cannot end it
         early. Returns how many writes were queued. */
     int writePresetBatch (const Callback& callback, const std::vector<int>& indices);
 
     /** Reads preset `index` back from the unit: the dump is stored as the read-out
-        stores it and handed to the callback with code 15. */
+        stores it and handed to the callback as Reply::PresetReadBack. */
     void readPresetBack (const Callback& callback, int index);
 
     /** The 135 requests that read the unit's whole state after it connects. */

@@ -18,7 +18,7 @@ struct Expected
 Expected note (const char* name, Bytes data) { return { name, std::move (data), true }; }
 Expected bare (const char* name) { return { name, {}, false }; }
 
-namespace N = juce::KivNotification;
+namespace N = testutil::NoteName;
 } // namespace
 
 class EndToEndDeviceMessages : public EndToEndTest

@@ -88,7 +88,7 @@ void EndToEndHandshake::plugInAndCheckTheWholeHandshake (const ModeCase& c)
     // closes the sequence.
     ASSERT_GE (events.size(), 2u);
     EXPECT_EQ (events[1].kind, Event::notification);
-    EXPECT_EQ (events[1].name, juce::String (juce::KivNotification::firmwareVersionChange));
+    EXPECT_EQ (events[1].name, juce::String ("FirmwareVersionChange"));
     EXPECT_EQ (events[1].data, Bytes { unit->getFirmwareVersion() });
     EXPECT_EQ (KivMidiTransmission::firmwareVersion.load(), unit->getFirmwareVersion());
     EXPECT_EQ (events.back().kind, Event::notification);
@@ -138,12 +138,12 @@ void EndToEndHandshake::plugInAndCheckTheWholeHandshake (const ModeCase& c)
 
 TEST_F (EndToEndHandshake, PluggingInReadsTheWholeUnitInPresetMode)
 {
-    plugInAndCheckTheWholeHandshake ({ false, 42, { 12, 7, 8, 6, 13, 14 }, juce::KivNotification::choosePresetUpdate });
+    plugInAndCheckTheWholeHandshake ({ false, 42, { 12, 7, 8, 6, 13, 14 }, "main choosePreset update" });
 }
 
 TEST_F (EndToEndHandshake, PluggingInReadsTheWholeUnitInManualMode)
 {
-    plugInAndCheckTheWholeHandshake ({ true, 0, { 12, 9, 8, 6, 13, 14 }, juce::KivNotification::manualUpdate });
+    plugInAndCheckTheWholeHandshake ({ true, 0, { 12, 9, 8, 6, 13, 14 }, "main manual update" });
 }
 
 TEST_F (EndToEndHandshake, ASilentUnitGetsTheHeadRequestOnceASecondAndNothingElse)

@@ -118,24 +118,27 @@ juce::String digestIn (const std::vector<Message>& upload)
 }
 
 /** Completion callbacks, which run on the MIDI thread under the transport's locks:
-    they only copy what they get. A volume answer comes as a pointer with size 0, so
-    the 18 bytes of the answer are copied for code 13. */
+    they only copy what they get. */
 class CallbackLog
 {
 public:
     struct Call
     {
-        int code;
-        Message reply;
-        unsigned long size;
+        bool isVolumes;
+        SimulatedUnit::Volumes volumes;
     };
 
     juce::KIV_MIDI_IO::Callback callback()
     {
-        return [this] (int code, void* data, unsigned long size) {
-            const auto* p = static_cast<const juce::uint8*> (data);
+        return [this] (const DeviceReply& reply) {
+            const auto* answer = reply.as<Reply::IRVolumes>();
+            Call call { answer != nullptr, {} };
+
+            if (answer != nullptr)
+                std::copy (answer->volumes.begin(), answer->volumes.end(), call.volumes.begin());
+
             const std::lock_guard<std::mutex> l (lock);
-            calls.push_back ({ code, code == 13 && p != nullptr ? Message (p, p + 18) : Message(), size });
+            calls.push_back (call);
         };
     }
 
@@ -456,14 +459,8 @@ TEST_F (EndToEndIRVolumes, ReadReturnsTheUnitsVolumesAndWriteChangesThem)
         const auto calls = log.get();
         ASSERT_EQ (calls.size(), ++answered) << "one answer, one call";
         const auto& call = calls.back();
-        EXPECT_EQ (call.code, 13);
-        EXPECT_EQ (call.size, 0u);
-        ASSERT_EQ (call.reply.size(), 18u);
-        EXPECT_EQ (call.reply.front(), 0xF0);
-        EXPECT_EQ (call.reply.back(), 0xF7);
-        SimulatedUnit::Volumes answeredVolumes {};
-        std::copy (call.reply.begin() + 9, call.reply.begin() + 17, answeredVolumes.begin());
-        EXPECT_EQ (answeredVolumes, step.unitAfter);
+        ASSERT_TRUE (call.isVolumes);
+        EXPECT_EQ (call.volumes, step.unitAfter);
     }
 }
 

@@ -165,10 +165,11 @@ TEST_F (EndToEndOutgoingMessages, ABatchIsCompleteOnlyAfterItsLastAcknowledgemen
         std::vector<int> codes;
         juce::WaitableEvent done;
 
-        auto callback = [&] (int code, void*, unsigned long) {
+        auto callback = [&] (const DeviceReply& reply) {
+            const int code = testutil::recordOf (reply).code;
             const std::lock_guard<std::mutex> l (lock);
             codes.push_back (code);
-            if (code == KivMidiTransmission::codePresetWriteDone)
+            if (code == testutil::ReplyCode::codePresetWriteDone)
                 done.signal();
         };
 
@@ -178,7 +179,7 @@ TEST_F (EndToEndOutgoingMessages, ABatchIsCompleteOnlyAfterItsLastAcknowledgemen
 
         const std::lock_guard<std::mutex> l (lock);
         ASSERT_EQ (codes.size(), 129u);
-        EXPECT_EQ (std::count (codes.begin(), codes.end(), (int) KivMidiTransmission::codePresetWriteAck), 128);
-        EXPECT_EQ (codes.back(), (int) KivMidiTransmission::codePresetWriteDone);
+        EXPECT_EQ (std::count (codes.begin(), codes.end(), (int) testutil::ReplyCode::codePresetWriteAck), 128);
+        EXPECT_EQ (codes.back(), (int) testutil::ReplyCode::codePresetWriteDone);
     }
 }

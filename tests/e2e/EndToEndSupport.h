@@ -51,20 +51,20 @@ public:
     EventLog() { juce::KivMessageManager::addListener (this); }
     ~EventLog() override { juce::KivMessageManager::removeListener (this); }
 
-    void handleNotification (juce::String name, void* data, int size) override
+    void handleNotification (const juce::KivNotification::Any& notification) override
     {
         // Port events are the transport's business, not the unit's.
-        if (name == juce::KivNotification::midiDeviceChange)
+        if (std::holds_alternative<juce::KivNotification::MidiDeviceChange> (notification))
             return;
 
-        add ({ Event::notification, 0, name, copy (data, (unsigned long) juce::jmax (0, size)), (unsigned long) size, data != nullptr });
+        const auto r = testutil::recordOf (notification);
+        add ({ Event::notification, 0, r.name, r.data, r.size, r.hasData });
     }
 
-    using juce::KivMessageManagerListener::handleNotification;
-
-    void recordCallback (int code, void* data, unsigned long size)
+    void recordCallback (const DeviceReply& reply)
     {
-        add ({ Event::callback, code, {}, copy (data, size), size, data != nullptr });
+        const auto r = testutil::recordOf (reply);
+        add ({ Event::callback, r.code, {}, r.data, r.size, r.hasData });
     }
 
     std::vector<Event> snapshot() const
@@ -106,12 +106,6 @@ public:
     }
 
 private:
-    static Bytes copy (void* data, unsigned long size)
-    {
-        const auto* p = static_cast<const juce::uint8*> (data);
-        return p != nullptr ? Bytes (p, p + size) : Bytes();
-    }
-
     void add (Event e)
     {
         const std::lock_guard<std::mutex> l (lock);
@@ -269,13 +263,12 @@ protected:
         auto* events = &log;
         auto tableSink = sink;
 
-        return [events, tableSink] (int code, void* data, unsigned long size) {
-            events->recordCallback (code, data, size);
+        return [events, tableSink] (const DeviceReply& reply) {
+            events->recordCallback (reply);
 
-            if (code == KivMidiTransmission::codeMidiCCTable && data != nullptr && size == sizeof (SDevCtrlCC))
+            if (const auto* answer = reply.as<Reply::ControllerTable>())
             {
-                SDevCtrlCC table;
-                std::memcpy (&table, data, sizeof (table));
+                const SDevCtrlCC table = answer->table;
 
                 juce::MessageManager::callAsync ([tableSink, table] {
                     const std::lock_guard<std::mutex> l (tableSink->lock);
@@ -317,7 +310,7 @@ protected:
     bool waitForHandshakeEnd (int timeoutMs = 20000)
     {
         return testutil::pumpUntil ([this] {
-            return (log.contains (juce::KivNotification::choosePresetUpdate) || log.contains (juce::KivNotification::manualUpdate)) && io->getNumQueuedMessages() == 0;
+            return (log.contains ("main choosePreset update") || log.contains ("main manual update")) && io->getNumQueuedMessages() == 0;
         },
                                     timeoutMs);
     }

@@ -1,3 +1,4 @@
+#include "protocol/DeviceReplies.h"
 #include "protocol/IRMessages.h"
 #include "IRTestSupport.h"
 
@@ -254,21 +255,25 @@ TEST (IRVolume, MessagesRepliesAndValues)
     EXPECT_EQ (buildIRVolumeMessage (nullptr, irVolumeRead), expectedRead);
 
     // Any 18-byte answer counts and reaches the callback; nothing else does.
-    int calls = 0, code = 0;
+    int calls = 0;
+    bool answered = false;
     juce::uint8 got[8] = {};
     juce::KIV_MIDI_IO::SendData request;
-    request.callback = [&] (int c, void* data, unsigned long size) {
+    request.callback = [&] (const DeviceReply& reply) {
         ++calls;
-        code = c;
-        EXPECT_EQ (size, 0u);
-        readIRVolumes (static_cast<const juce::uint8*> (data), got);
+
+        if (const auto* answer = reply.as<Reply::IRVolumes>())
+        {
+            answered = true;
+            std::copy (answer->volumes.begin(), answer->volumes.end(), got);
+        }
     };
 
     Bytes answer (expectedWrite);
     answer[7] = 0x33;
     EXPECT_EQ (checkIRVolumeReply (juce::MidiMessage (answer.data(), 18), &request), 0);
     EXPECT_EQ (calls, 1);
-    EXPECT_EQ (code, 13);
+    EXPECT_TRUE (answered) << "the answer reaches the callback as the unit's volumes";
     EXPECT_EQ (Bytes (got, got + 8), (Bytes { 0x00, 0x25, 0x32, 0x64, 0x01, 0x63, 0x64, 0x40 }));
 
     Bytes shorter (answer.begin(), answer.begin() + 16);

@@ -58,7 +58,7 @@ Bytes randomMessage (juce::Random& rng)
     return b;
 }
 
-const std::map<juce::String, int> payloadSizes {
+const std::map<juce::String, unsigned long> payloadSizes {
     { "main switchPreset", 4 },
     { "main setCurSet", 48 },
     { "main setConnectStatus", 1 },
@@ -82,6 +82,7 @@ const std::map<int, unsigned long> callbackSizes {
     { 12, 38 },
     { 13, 0 },
     { 14, 0 },
+    { 16, 8 },
 };
 } // namespace
 

@@ -7,6 +7,8 @@
 
 #include <protocol/KivMidiTransmission.h>
 
+#include "support/DeviceEventRecords.h"
+
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -94,22 +96,13 @@ inline std::vector<Bytes> expectedHandshakeMessages (juce::uint8 sysCtrl)
 
 struct CallbackRecorder
 {
-    struct Call
-    {
-        int code;
-        Bytes data;
-        unsigned long size;
-        bool hasData;
-    };
+    using Call = testutil::EventRecord;
 
     std::vector<Call> calls;
 
     juce::KIV_MIDI_IO::Callback callback()
     {
-        return [this] (int code, void* data, unsigned long size) {
-            const auto* p = static_cast<const juce::uint8*> (data);
-            calls.push_back ({ code, p != nullptr ? Bytes (p, p + size) : Bytes(), size, p != nullptr });
-        };
+        return [this] (const DeviceReply& reply) { calls.push_back (testutil::recordOf (reply)); };
     }
 
     std::vector<int> codes() const
@@ -148,25 +141,16 @@ inline juce::KIV_MIDI_IO::SendData makeRequest (const Bytes& bytes, CallbackReco
 class NotificationRecorder : public juce::KivMessageManagerListener
 {
 public:
-    struct Note
-    {
-        juce::String name;
-        Bytes data;
-        int size;
-        bool hasData;
-    };
+    using Note = testutil::EventRecord;
 
     NotificationRecorder() { juce::KivMessageManager::addListener (this); }
     ~NotificationRecorder() override { juce::KivMessageManager::removeListener (this); }
 
-    void handleNotification (juce::String name, void* data, int size) override
+    void handleNotification (const juce::KivNotification::Any& notification) override
     {
-        const auto* p = static_cast<const juce::uint8*> (data);
         const juce::ScopedLock sl (lock);
-        notes.push_back ({ name, p != nullptr ? Bytes (p, p + size) : Bytes(), size, p != nullptr });
+        notes.push_back (testutil::recordOf (notification));
     }
-
-    using juce::KivMessageManagerListener::handleNotification;
 
     std::vector<Note> take()
     {

@@ -1,3 +1,4 @@
+#include "support/DeviceEventRecords.h"
 #include "transport/Transport.h"
 
 #include <gtest/gtest.h>
@@ -12,27 +13,28 @@ namespace
 
 struct Recorder : public KivMessageManagerListener
 {
-    Recorder (String t, std::vector<String>& l, std::function<void (const String&)> onNote = {})
+    Recorder (String t, std::vector<String>& l, std::function<void (const KivNotification::Any&)> onNote = {})
         : tag (std::move (t)),
           log (l),
           react (std::move (onNote)) {}
 
-    void handleNotification (String name, void* data, int size) override
+    void handleNotification (const KivNotification::Any& notification) override
     {
-        auto entry = tag + ":" + name;
+        const auto record = testutil::recordOf (notification);
+        auto entry = tag + ":" + record.name;
 
-        if (data != nullptr && size == 4)
-            entry << "=" << *static_cast<const int32*> (data);
+        if (record.data.size() == 4)
+            entry << "=" << *reinterpret_cast<const int32*> (record.data.data());
 
         log.push_back (entry);
 
         if (react)
-            react (name);
+            react (notification);
     }
 
     String tag;
     std::vector<String>& log;
-    std::function<void (const String&)> react;
+    std::function<void (const KivNotification::Any&)> react;
 };
 
 class NotificationCentreTest : public ::testing::Test
@@ -49,7 +51,7 @@ protected:
 TEST_F (NotificationCentreTest, PostingWithoutListenersCreatesTheCentreAndDoesNothingElse)
 {
     ASSERT_EQ (KivMessageManager::manager, nullptr);
-    KivMessageManager::postNotification ("main dealMidiCC", nullptr, 0);
+    KivMessageManager::postNotification (KivNotification::DealMidiCC {});
     ASSERT_NE (KivMessageManager::manager, nullptr);
     EXPECT_EQ (KivMessageManager::manager->getNumListeners(), 0);
 }
@@ -61,36 +63,37 @@ TEST_F (NotificationCentreTest, DuplicatesAreDeliveredPerRegistrationAndRemovedT
     KivMessageManager::addListener (&b);
     KivMessageManager::addListener (&a);
 
-    int32 value = 7;
-    KivMessageManager::postNotification ("x", &value, 4);
-    EXPECT_EQ (log, (std::vector<String> { "a:x=7", "b:x=7", "a:x=7" }));
+    KivMessageManager::postNotification (KivNotification::DealMidiCC { 7 });
+    EXPECT_EQ (log, (std::vector<String> { "a:main dealMidiCC=7", "b:main dealMidiCC=7", "a:main dealMidiCC=7" }));
 
     KivMessageManager::removeListener (&a);
     log.clear();
-    KivMessageManager::postNotification ("y", nullptr, 0);
-    EXPECT_EQ (log, (std::vector<String> { "b:y" }));
+    KivMessageManager::postNotification (KivNotification::SetManualMode {});
+    EXPECT_EQ (log, (std::vector<String> { "b:main setManualMode" }));
 }
 
 TEST_F (NotificationCentreTest, HandlersMayAddListenersAndPostAgainDepthFirst)
 {
     Recorder late ("late", log);
     Recorder inner ("inner", log);
-    Recorder first ("first", log, [&] (const String& name) {
-        if (name == "outer")
+    // The outer notification is a manual-mode refresh, the nested one a preset refresh.
+    Recorder first ("first", log, [&] (const KivNotification::Any& n) {
+        if (std::holds_alternative<KivNotification::ManualUpdate> (n))
         {
             KivMessageManager::addListener (&late);
-            KivMessageManager::postNotification ("nested", nullptr, 0);
+            KivMessageManager::postNotification (KivNotification::ChoosePresetUpdate {});
         }
     });
 
     KivMessageManager::addListener (&first);
     KivMessageManager::addListener (&inner);
-    KivMessageManager::postNotification ("outer", nullptr, 0);
+    KivMessageManager::postNotification (KivNotification::ManualUpdate {});
 
     // The nested post is complete before the outer one continues, and the listener
     // added during delivery is reached in both passes.
-    EXPECT_EQ (log, (std::vector<String> { "first:outer", "first:nested", "inner:nested", "late:nested",
-                                           "inner:outer", "late:outer" }));
+    const String outer = ":main manual update", nested = ":main choosePreset update";
+    EXPECT_EQ (log, (std::vector<String> { "first" + outer, "first" + nested, "inner" + nested, "late" + nested,
+                                           "inner" + outer, "late" + outer }));
 }
 
 TEST_F (NotificationCentreTest, PayloadIsReadDuringDeliverySoThePosterMayReuseItsBuffer)
@@ -98,10 +101,10 @@ TEST_F (NotificationCentreTest, PayloadIsReadDuringDeliverySoThePosterMayReuseIt
     Recorder r ("r", log);
     KivMessageManager::addListener (&r);
 
-    int32 buffer = 1;
-    KivMessageManager::postNotification ("main switchPreset", &buffer, 4);
-    buffer = 2;
-    KivMessageManager::postNotification ("main switchPreset", &buffer, 4);
+    KivNotification::SwitchPreset notification { 1 };
+    KivMessageManager::postNotification (notification);
+    notification.index = 2;
+    KivMessageManager::postNotification (notification);
 
     EXPECT_EQ (log, (std::vector<String> { "r:main switchPreset=1", "r:main switchPreset=2" }));
 }
@@ -113,7 +116,7 @@ TEST_F (NotificationCentreTest, ConcurrentPostsAndRegistrationsAreSafe)
     struct Counter : public KivMessageManagerListener
     {
         explicit Counter (std::atomic<int>& c) : count (c) {}
-        void handleNotification (String, void*, int) override { ++count; }
+        void handleNotification (const KivNotification::Any&) override { ++count; }
         std::atomic<int>& count;
     };
 
@@ -122,7 +125,7 @@ TEST_F (NotificationCentreTest, ConcurrentPostsAndRegistrationsAreSafe)
 
     std::thread poster ([] {
         for (int i = 0; i < 2000; ++i)
-            KivMessageManager::postNotification ("main dealMidiCC", nullptr, 0);
+            KivMessageManager::postNotification (KivNotification::DealMidiCC {});
     });
 
     for (int i = 0; i < 2000; ++i)

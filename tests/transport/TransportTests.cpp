@@ -1,3 +1,4 @@
+#include "protocol/DeviceReplies.h"
 #include "support/FakeMidiDevice.h"
 #include "support/TestUtilities.h"
 
@@ -68,14 +69,15 @@ struct NotificationRecorder : public KivMessageManagerListener
     NotificationRecorder() { KivMessageManager::addListener (this); }
     ~NotificationRecorder() override { KivMessageManager::removeListener (this); }
 
-    void handleNotification (String name, void* data, int size) override
+    void handleNotification (const KivNotification::Any& notification) override
     {
-        if (name != KivNotification::midiDeviceChange || size != 2)
+        const auto* change = std::get_if<KivNotification::MidiDeviceChange> (&notification);
+
+        if (change == nullptr)
             return;
 
-        auto* b = static_cast<const uint8*> (data);
         const ScopedLock sl (lock);
-        payloads.push_back ({ b[0], b[1] });
+        payloads.push_back ({ change->connected ? 1 : 0, change->isInput ? 1 : 0 });
     }
 
     std::vector<std::pair<int, int>> get() const
@@ -181,7 +183,7 @@ TEST_F (TransportTest, ConnectsOutputThenInputAtFirstScanAndDisconnectsWhenUnplu
 
     // A request still waiting when the unit goes away is dropped without a word.
     int callbacks = 0;
-    queue (requestA, neverMine, [&] (int, void*, unsigned long) { ++callbacks; });
+    queue (requestA, neverMine, [&] (const DeviceReply&) { ++callbacks; });
     ASSERT_TRUE (pumpUntil ([&] { return unit.numReceived() >= 1; }, 1000));
 
     unit.unplug();
@@ -335,7 +337,7 @@ TEST_F (TransportTest, AcceptedReplyCompletesTheRequestAndTheNextLeavesAtOnce)
     queue (
         requestA,
         [] (const MidiMessage& in, const KIV_MIDI_IO::SendData*) { return sameBytes (in, replyA) ? 0 : -1; },
-        [&] (int, void*, unsigned long) { ++completions; });
+        [&] (const DeviceReply&) { ++completions; });
     queue (requestB, neverMine);
 
     ASSERT_TRUE (pumpUntil ([&] { return ! arrivalTimesOf (unit, requestB).empty(); }, 2000));
@@ -431,7 +433,7 @@ TEST_F (TransportTest, RequestsAreDroppedWhileEitherDirectionIsClosed)
     ASSERT_FALSE (io->isInputOpen());
 
     int callbacks = 0;
-    queue (requestA, neverMine, [&] (int, void*, unsigned long) { ++callbacks; });
+    queue (requestA, neverMine, [&] (const DeviceReply&) { ++callbacks; });
     io->addControllerEvent (7, 100, 0, true);
     pumpFor (200);
 
@@ -448,8 +450,8 @@ TEST_F (TransportTest, RemoveAllStopsRepetitionWithoutCallingAnyCallback)
     io->scanPorts();
 
     int callbacks = 0;
-    queue (requestA, neverMine, [&] (int, void*, unsigned long) { ++callbacks; });
-    queue (requestB, neverMine, [&] (int, void*, unsigned long) { ++callbacks; });
+    queue (requestA, neverMine, [&] (const DeviceReply&) { ++callbacks; });
+    queue (requestB, neverMine, [&] (const DeviceReply&) { ++callbacks; });
     ASSERT_TRUE (pumpUntil ([&] { return unit.numReceived() >= 1; }, 1000));
 
     io->removeAllMsgInList();
@@ -674,10 +676,10 @@ TEST_F (TransportTest, KnobTurnsWhileTheUnitStreamsNeverDeadlock)
                 if (! sameBytes (in, ack))
                     return -1;
 
-                request->callback (0, nullptr, 0);
+                request->callback (DeviceReply { Reply::PresetWritesDone {} });
                 return 0;
                 },
-                [&] (int, void*, unsigned long) {
+                [&] (const DeviceReply&) {
                 ++completions;
                 MessageManager::callAsync ([&] { ++completionsHandled; });
             },
@@ -713,7 +715,7 @@ TEST_F (TransportTest, DestroyingTheTransportWithTrafficInFlightCallsNothingAndR
     std::atomic<int> callbacks { 0 };
 
     for (int i = 0; i < 20; ++i)
-        queue (requestA, neverMine, [&] (int, void*, unsigned long) { ++callbacks; });
+        queue (requestA, neverMine, [&] (const DeviceReply&) { ++callbacks; });
 
     std::atomic<bool> stream { true };
     std::thread player ([&] { while (stream) { unit.send (MidiMessage::controllerEvent (1, 1, 1)); Thread::sleep (1); } });

@@ -421,8 +421,7 @@ void KIV_MIDI_IO::sentDeviceChangeEvent (bool connected, bool isInput)
             l.deviceConnectChange (connected, isInput, name);
     });
 
-    uint8 payload[2] = { (uint8) (connected ? 1 : 0), (uint8) (isInput ? 1 : 0) };
-    KivMessageManager::postNotification (KivNotification::midiDeviceChange, payload, 2);
+    KivMessageManager::postNotification (KivNotification::MidiDeviceChange { connected, isInput });
 }
 
 void KIV_MIDI_IO::timerCallback()
@@ -526,6 +525,21 @@ void KIV_MIDI_IO::removeAllMsgInList()
 void KIV_MIDI_IO::callCancelOnListeners()
 {
     listeners.call ([] (Listener& l) { l.cancleAllOutputMessage(); });
+}
+
+KIV_MIDI_IO::QueueHead KIV_MIDI_IO::getQueueHead() const
+{
+    const ScopedLock sl (sendLock);
+    QueueHead head;
+    head.queued = sendList.size();
+
+    if (const auto* first = sendList.getFirst())
+    {
+        head.message = first->message;
+        head.waitsForReply = first->check != nullptr || first->plainCheck != nullptr;
+    }
+
+    return head;
 }
 
 int KIV_MIDI_IO::getNumQueuedMessages() const

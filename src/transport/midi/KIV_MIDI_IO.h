@@ -5,6 +5,11 @@
 
 #include <functional>
 
+// What a reply tells the code that queued its request. The transport only carries the
+// request's callback; the reply checks, which know the unit's answers, make the reply
+// and call it.
+struct DeviceReply;
+
 namespace juce
 {
 
@@ -28,7 +33,7 @@ public:
     struct SendData;
 
     using Check = std::function<int (const MidiMessage& incoming, const SendData* request)>;
-    using Callback = std::function<void (int code, void* data, unsigned long size)>;
+    using Callback = std::function<void (const ::DeviceReply& reply)>;
     using PlainCheck = int (*) (const MidiMessage&, const SendData*);
 
     /** One queued outgoing message. */
@@ -159,6 +164,17 @@ public:
     bool sendMessageNow (const MidiMessage& message);
 
     int getNumQueuedMessages() const;
+
+    /** The queue as it stands at one moment: how many requests wait, the first of them,
+        and whether that one waits for a reply. Any thread. */
+    struct QueueHead
+    {
+        int queued = 0;
+        MidiMessage message;
+        bool waitsForReply = false;
+    };
+
+    QueueHead getQueueHead() const;
 
     /** How often the send thread has woken up so far (it sleeps while nothing is due). */
     uint64 getSendThreadTurns() const noexcept { return sendThreadTurns.load(); }

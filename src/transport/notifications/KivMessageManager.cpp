@@ -43,11 +43,11 @@ void KivMessageManager::removeListener (KivMessageManagerListener* listener)
     getInstance()->listeners.removeAll (listener);
 }
 
-void KivMessageManager::postNotification (juce::String name, void* data, int size)
+void KivMessageManager::postNotification (const KivNotification::Any& notification)
 {
     // Delivered depth first on the poster's thread; listeners added by a handler
     // are reached in the same pass.
-    getInstance()->listeners.call ([&] (KivMessageManagerListener& l) { l.handleNotification (name, data, size); });
+    getInstance()->listeners.call ([&] (KivMessageManagerListener& l) { l.handleNotification (notification); });
 }
 
 int KivMessageManager::getNumListeners() const

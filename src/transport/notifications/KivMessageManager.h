@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Notifications.h"
 #include "../utilities/ListenerManager.h"
 
 namespace juce
@@ -11,14 +12,8 @@ class KivMessageManagerListener
 public:
     virtual ~KivMessageManagerListener() = default;
 
-    /** Called on the poster's thread; `data` is only valid during the call. */
-    virtual void handleNotification (juce::String name, void* data, int size) = 0;
-
-    /** Integer-keyed variant kept for listeners that prefer it; never called by the centre. */
-    virtual void handleNotification (int id, void* data, int size)
-    {
-        ignoreUnused (id, data, size);
-    }
+    /** Called on the poster's thread; the notification is only valid during the call. */
+    virtual void handleNotification (const KivNotification::Any& notification) = 0;
 };
 
 /**
@@ -41,7 +36,7 @@ public:
 
     static void addListener (KivMessageManagerListener* listener);
     static void removeListener (KivMessageManagerListener* listener);
-    static void postNotification (juce::String name, void* data, int size);
+    static void postNotification (const KivNotification::Any& notification);
 
     int getNumListeners() const;
 
@@ -53,21 +48,5 @@ private:
     JUCE_DECLARE_NON_COPYABLE (KivMessageManager)
 };
 
-/** Every notification name the program posts; compared as whole, case-sensitive strings. */
-namespace KivNotification
-{
-    inline const char* const switchPreset = "main switchPreset";
-    inline const char* const setCurSet = "main setCurSet";
-    inline const char* const setConnectStatus = "main setConnectStatus";
-    inline const char* const setShortConnect = "main set_short_connect";
-    inline const char* const setManualMode = "main setManualMode";
-    inline const char* const choosePreset = "main choosePreset";
-    inline const char* const dealMidiCC = "main dealMidiCC";
-    inline const char* const choosePresetUpdate = "main choosePreset update";
-    inline const char* const manualUpdate = "main manual update";
-    inline const char* const showProcessDialog = "main show processDialog";
-    inline const char* const firmwareVersionChange = "FirmwareVersionChange";
-    inline const char* const midiDeviceChange = "MIDI Device Change";
-} // namespace KivNotification
 
 } // namespace juce

@@ -311,15 +311,9 @@ void SubMenuComponent::setSelected (juce::TextButton& b, bool selected)
 //==============================================================================
 juce::KIV_MIDI_IO::Callback SubMenuComponent::replyHandler()
 {
-    // Runs on the MIDI thread; the main panel outlives the transport that calls it.
-    return [this] (int code, void* data, unsigned long size) { afterMidiDataComming (code, data, (int) size); };
-}
-
-void SubMenuComponent::afterMidiDataComming (int code, void* data, int size)
-{
     // The main panel applies the unit's answer as it does for its own requests: the
     // shimmer state, the global tap button and these pages follow what the unit holds.
-    host.replyCallback() (code, data, (unsigned long) size);
+    return host.replyCallback();
 }
 
 void SubMenuComponent::sendSettingsByte (ParameterUndo::SettingsByte which, juce::uint8 value)

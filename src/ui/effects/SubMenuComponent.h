@@ -58,9 +58,6 @@ public:
     /** The cabinet page's buttons: the slot in the table marked, each named after its response. */
     void updateCabinets();
 
-    /** Where the unit's answers to this overlay's requests go. */
-    void afterMidiDataComming (int code, void* data, int size);
-
     /** Writes one of the unit's settings bytes as the pages do; the unit's answer
         reaches the main panel, which shows what the unit then holds. */
     void sendSettingsByte (ParameterUndo::SettingsByte, juce::uint8 value);

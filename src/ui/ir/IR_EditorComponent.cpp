@@ -13,7 +13,6 @@
 namespace
 {
 constexpr int cabModeControl = 71;
-constexpr int volumeAnswerCode = 13; // what sendIRVolume_Check hands over with the answer
 constexpr float initialVolume = 6.0f;
 constexpr int maxVolume = 100;
 
@@ -291,20 +290,22 @@ void IR_EditorComponent::requestVolumes()
 
 juce::KIV_MIDI_IO::Callback IR_EditorComponent::volumeCallback (bool isWrite)
 {
-    return [editor = juce::Component::SafePointer<IR_EditorComponent> (this), isWrite] (int code, void* data, unsigned long size) {
-        afterMidiDataComming (editor, isWrite, code, data, size);
+    return [editor = juce::Component::SafePointer<IR_EditorComponent> (this), isWrite] (const DeviceReply& reply) {
+        afterMidiDataComming (editor, isWrite, reply);
     };
 }
 
-void IR_EditorComponent::afterMidiDataComming (juce::Component::SafePointer<IR_EditorComponent> editor, bool isWrite, int code,
-                                               void* data, unsigned long)
+void IR_EditorComponent::afterMidiDataComming (juce::Component::SafePointer<IR_EditorComponent> editor, bool isWrite,
+                                               const DeviceReply& reply)
 {
     // Runs under the transport's locks: copy, and touch nothing of the editor here.
-    if (code != volumeAnswerCode || data == nullptr)
+    const auto* answer = reply.as<Reply::IRVolumes>();
+
+    if (answer == nullptr)
         return;
 
     Volumes volumes;
-    std::memcpy (volumes.data(), static_cast<const juce::uint8*> (data) + 9, volumes.size());
+    std::copy (answer->volumes.begin(), answer->volumes.end(), volumes.begin());
 
     juce::MessageManager::callAsync ([editor, isWrite, volumes] {
         auto* e = editor.getComponent();

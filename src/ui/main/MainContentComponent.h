@@ -56,11 +56,10 @@ public:
     void deviceConnectChange (bool connected, bool isInput, juce::String registeredName) override;
     void cancleAllOutputMessage() override;
     void midiCCDataSaved() override;
-    void handleNotification (juce::String name, void* data, int size) override;
-    using juce::KivMessageManagerListener::handleNotification;
+    void handleNotification (const juce::KivNotification::Any& notification) override;
 
     /** The completion callback of every request the panel queues; any thread. */
-    void afterMidiDataComming (int code, void* data, int size);
+    void afterMidiDataComming (const DeviceReply& reply);
 
     void setConnectStatus (bool connected);
     void set_short_connect (int state);
@@ -246,8 +245,8 @@ private:
 
     // Device events, on the message thread (MainDeviceEvents.cpp).
     juce::KIV_MIDI_IO::Callback makeCallback();
-    void handleReply (int code, const std::vector<juce::uint8>& data);
-    void handleDeviceNotification (const juce::String& name, const std::vector<juce::uint8>& data);
+    void handleReply (const DeviceReply& reply);
+    void handleDeviceNotification (const juce::KivNotification::Any& notification);
     void dealMidiCC (int payload);
     void applySystemSettings();
     void refreshAfterControlChanges();

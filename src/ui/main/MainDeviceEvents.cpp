@@ -19,22 +19,6 @@
 
 namespace
 {
-std::vector<juce::uint8> copyPayload (const void* data, int size)
-{
-    if (data == nullptr || size <= 0)
-        return {};
-
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    return { bytes, bytes + size };
-}
-
-juce::int32 readInt32 (const std::vector<juce::uint8>& data)
-{
-    juce::int32 v = 0;
-    std::memcpy (&v, data.data(), sizeof (v));
-    return v;
-}
-
 // How long a request may go unanswered before the panel says so.
 constexpr double silenceWarningMs = 3000.0;
 } // namespace
@@ -43,7 +27,7 @@ juce::KIV_MIDI_IO::Callback MainContentComponent::makeCallback()
 {
     // The transport is deleted before this panel (the window sees to that), so no
     // queued request can call into a panel that is gone.
-    return [this] (int code, void* data, unsigned long size) { afterMidiDataComming (code, data, (int) size); };
+    return [this] (const DeviceReply& reply) { afterMidiDataComming (reply); };
 }
 
 //==============================================================================
@@ -94,98 +78,73 @@ void MainContentComponent::midiCCDataSaved()
 }
 
 //==============================================================================
-void MainContentComponent::afterMidiDataComming (int code, void* data, int size)
+void MainContentComponent::afterMidiDataComming (const DeviceReply& reply)
 {
-    deviceEvents.post ([this, code, payload = copyPayload (data, size)] { handleReply (code, payload); });
+    deviceEvents.post ([this, reply] { handleReply (reply); });
 }
 
-void MainContentComponent::handleReply (int code, const std::vector<juce::uint8>& data)
+void MainContentComponent::handleReply (const DeviceReply& reply)
 {
-    const int size = (int) data.size();
-
-    switch (code)
+    if (const auto* ack = reply.as<Reply::PresetWriteAcknowledged>())
     {
-        case KivMidiTransmission::codePresetWriteAck:
-            if (size == 1)
-                presetWriteAcknowledged (data[0] & 0x7f);
-            break;
+        presetWriteAcknowledged (ack->index);
+    }
+    else if (reply.as<Reply::PresetWritesDone>() != nullptr)
+    {
+        presetSync->writesDone();
+    }
+    else if (const auto* readBack = reply.as<Reply::PresetReadBack>())
+    {
+        const int index = readBack->index;
+        const auto& dump = readBack->dump;
+        presetSync->readBack (index, dump.data(), (int) dump.size());
 
-        case KivMidiTransmission::codePresetWriteDone:
-            presetSync->writesDone();
-            break;
+        // A store or a rename read back: the name shown is what the unit holds,
+        // once the last of them is back (an earlier one predates a later rename).
+        auto& due = readBacksDue[(size_t) index];
+        due = juce::jmax (0, due - 1);
 
-        case KivMidiTransmission::codePresetReadBack:
-            if (size == PresetData::dumpSize)
-            {
-                const int index = data[PresetData::indexOffset] & 0x7f;
-                presetSync->readBack (index, data.data(), size);
-
-                // A store or a rename read back: the name shown is what the unit holds,
-                // once the last of them is back (an earlier one predates a later rename).
-                auto& due = readBacksDue[(size_t) index];
-                due = juce::jmax (0, due - 1);
-
-                if (due == 0 && index == panelState.curPreset && panelState.presetModeShown && ! presetNameLabel.isBeingEdited())
-                    presetNameLabel.setText (PresetData::decodeName (data.data() + PresetData::nameOffset, PresetData::nameSize),
-                                             juce::dontSendNotification);
-            }
-            break;
-
-        case KivMidiTransmission::codeShortConnect:
-            if (size == 4)
-                set_short_connect (readInt32 (data));
-            break;
-
-        case KivMidiTransmission::codeCurrentPreset:
-            if (size == 4)
-            {
-                // The mode request comes after the 128 preset reads.
-                panelState.allPresetsRead = true;
-                panelState.announce (PanelState::Aspect::readOut);
-                switchPreset (readInt32 (data));
-            }
-            break;
-
-        case KivMidiTransmission::codeConnectStatus:
-            if (size == 1)
-                setConnectStatus (data[0] != 0);
-            break;
-
-        case KivMidiTransmission::codeManualMode:
-            panelState.allPresetsRead = true;
-            panelState.announce (PanelState::Aspect::readOut);
-            setManualMode();
-            break;
-
-        case KivMidiTransmission::codeCurrentSettings:
-            if (size == (int) sizeof (SDevCtrl))
-            {
-                SDevCtrl record;
-                std::memcpy (&record, data.data(), sizeof (record));
-                setCurSet (record);
-                updateCabInfo();
-            }
-            break;
-
-        case KivMidiTransmission::codeMidiCCTable:
-            if (size == (int) sizeof (SDevCtrlCC))
-            {
-                SDevCtrlCC record;
-                std::memcpy (&record, data.data(), sizeof (record));
-                ccTable->applyMidiCCData (record);
-            }
-            break;
-
-        case KivMidiTransmission::codeSysCtrl:
-            applySystemSettings();
-            break;
-
-        case KivMidiTransmission::codeExPedal:
-            updatePVB();
-            break;
-
-        default:
-            break;
+        if (due == 0 && index == panelState.curPreset && panelState.presetModeShown && ! presetNameLabel.isBeingEdited())
+            presetNameLabel.setText (PresetData::decodeName (dump.data() + PresetData::nameOffset, PresetData::nameSize),
+                                     juce::dontSendNotification);
+    }
+    else if (const auto* shortConnect = reply.as<Reply::ShortConnect>())
+    {
+        set_short_connect (shortConnect->state);
+    }
+    else if (const auto* current = reply.as<Reply::CurrentPreset>())
+    {
+        // The mode request comes after the 128 preset reads.
+        panelState.allPresetsRead = true;
+        panelState.announce (PanelState::Aspect::readOut);
+        switchPreset (current->index);
+    }
+    else if (reply.as<Reply::Connected>() != nullptr)
+    {
+        setConnectStatus (true);
+    }
+    else if (reply.as<Reply::ManualMode>() != nullptr)
+    {
+        panelState.allPresetsRead = true;
+        panelState.announce (PanelState::Aspect::readOut);
+        setManualMode();
+    }
+    else if (const auto* settings = reply.as<Reply::CurrentSettings>())
+    {
+        setCurSet (settings->settings);
+        updateCabInfo();
+    }
+    else if (const auto* table = reply.as<Reply::ControllerTable>())
+    {
+        ccTable->applyMidiCCData (table->table);
+    }
+    else if (reply.as<Reply::SystemSettings>() != nullptr)
+    {
+        applySystemSettings();
+    }
+    else if (reply.as<Reply::ExpressionPedalSettings>() != nullptr)
+    {
+        updatePVB();
     }
 
     updatePresetWidgetsEnabled();
@@ -209,77 +168,62 @@ void MainContentComponent::applySystemSettings()
 }
 
 //==============================================================================
-void MainContentComponent::handleNotification (juce::String name, void* data, int size)
+void MainContentComponent::handleNotification (const juce::KivNotification::Any& notification)
 {
     namespace N = juce::KivNotification;
 
-    // Only the names this panel acts on are queued; the rest cost nothing.
-    for (const char* known : { N::setShortConnect, N::switchPreset, N::setConnectStatus, N::setCurSet, N::setManualMode, N::dealMidiCC,
-                               N::choosePreset, N::choosePresetUpdate, N::manualUpdate, N::showProcessDialog })
-    {
-        if (name == known)
-        {
-            deviceEvents.post ([this, name, payload = copyPayload (data, size)] {
-                handleDeviceNotification (name, payload);
-            });
-            return;
-        }
-    }
+    // Only what this panel acts on is queued; the rest costs nothing.
+    if (std::holds_alternative<N::FirmwareVersionChange> (notification) || std::holds_alternative<N::MidiDeviceChange> (notification))
+        return;
+
+    deviceEvents.post ([this, notification] { handleDeviceNotification (notification); });
 }
 
-void MainContentComponent::handleDeviceNotification (const juce::String& name, const std::vector<juce::uint8>& data)
+void MainContentComponent::handleDeviceNotification (const juce::KivNotification::Any& notification)
 {
     namespace N = juce::KivNotification;
-    const int size = (int) data.size();
 
-    if (name == N::setShortConnect)
+    if (const auto* shortConnect = std::get_if<N::SetShortConnect> (&notification))
     {
-        if (size >= 1)
-            set_short_connect (data[0]);
+        set_short_connect (shortConnect->state);
     }
-    else if (name == N::switchPreset)
+    else if (const auto* preset = std::get_if<N::SwitchPreset> (&notification))
     {
-        if (size == 4)
-            this->switchPreset (readInt32 (data));
+        this->switchPreset (preset->index);
     }
-    else if (name == N::setConnectStatus)
+    else if (const auto* status = std::get_if<N::SetConnectStatus> (&notification))
     {
-        if (size >= 1)
-            this->setConnectStatus (data[0] != 0);
+        this->setConnectStatus (status->connected);
     }
-    else if (name == N::setCurSet)
+    else if (const auto* curSet = std::get_if<N::SetCurSet> (&notification))
     {
-        if (size == (int) sizeof (SDevCtrl))
-        {
-            SDevCtrl record;
-            std::memcpy (&record, data.data(), sizeof (record));
-            this->setCurSet (record);
-        }
+        SDevCtrl record;
+        static_assert (sizeof (record) == std::tuple_size<decltype (curSet->block)>::value, "the whole block travels");
+        std::memcpy (&record, curSet->block.data(), sizeof (record));
+        this->setCurSet (record);
     }
-    else if (name == N::setManualMode)
+    else if (std::holds_alternative<N::SetManualMode> (notification))
     {
         this->setManualMode();
     }
-    else if (name == N::dealMidiCC)
+    else if (const auto* cc = std::get_if<N::DealMidiCC> (&notification))
     {
-        if (size == 4)
-            this->dealMidiCC (readInt32 (data));
+        this->dealMidiCC (cc->payload);
     }
-    else if (name == N::choosePreset)
+    else if (const auto* choose = std::get_if<N::ChoosePreset> (&notification))
     {
-        if (size == 4)
-            this->choosePreset (readInt32 (data));
+        this->choosePreset (choose->number);
     }
-    else if (name == N::choosePresetUpdate)
+    else if (std::holds_alternative<N::ChoosePresetUpdate> (notification))
     {
         setHandshakeActive (false);
         this->choosePreset (panelState.curPreset + 1);
     }
-    else if (name == N::showProcessDialog)
+    else if (const auto* dialog = std::get_if<N::ShowProcessDialog> (&notification))
     {
-        showProcessDialog (data);
+        showProcessDialog (dialog->map);
     }
-    else if (name == N::manualUpdate)
+    else if (std::holds_alternative<N::ManualUpdate> (notification))
     {
         setHandshakeActive (false);
         transmission.readCurrentSettings (makeCallback(), false);
@@ -398,8 +342,7 @@ void MainContentComponent::setConnectStatus (bool connected)
         noDeviceLabel.setText ("No Device", juce::dontSendNotification);
 
     KivMidiTransmission::firmwareVersion = 0;
-    juce::uint8 zero = 0;
-    juce::KivMessageManager::postNotification (juce::KivNotification::firmwareVersionChange, &zero, 1);
+    juce::KivMessageManager::postNotification (juce::KivNotification::FirmwareVersionChange { 0 });
 
     closeOpenDialogLater();
 }
@@ -462,20 +405,10 @@ void MainContentComponent::updateStatus()
 
     // The head of the queue: while it stays the same request for 3 s, the unit is
     // not answering it (the transport keeps repeating it every second regardless).
-    juce::MidiMessage head;
-    bool headWaitsForReply = false;
-    int queued = 0;
-    {
-        const juce::ScopedLock sl (midiIO->sendLock);
-        queued = midiIO->sendList.size();
-
-        if (queued > 0)
-        {
-            auto* first = midiIO->sendList.getFirst();
-            head = first->message;
-            headWaitsForReply = first->check != nullptr || first->plainCheck != nullptr;
-        }
-    }
+    const auto queue = midiIO->getQueueHead();
+    const auto& head = queue.message;
+    const bool headWaitsForReply = queue.waitsForReply;
+    const int queued = queue.queued;
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
     const bool sameHead = queued > 0 && watchedCount > 0 && head.getRawDataSize() == watchedHead.getRawDataSize() && std::memcmp (head.getRawData(), watchedHead.getRawData(), (size_t) head.getRawDataSize()) == 0;

@@ -12,9 +12,9 @@ namespace
 const char* const syncTitle = "Synchronizing to device";
 const char* const importTitle = "Import the Preset data.";
 
-void postInt (const char* name, juce::int32 value)
+void post (const juce::KivNotification::Any& notification)
 {
-    juce::KivMessageManager::postNotification (name, &value, (int) sizeof (value));
+    juce::KivMessageManager::postNotification (notification);
 }
 } // namespace
 
@@ -140,8 +140,7 @@ void MainContentComponent::startPresetSync (const std::vector<PresetFile::Preset
         // The dialog is made (in turn, through the event queue) before any
         // acknowledgement can reach this panel.
         const auto map = presetSync->getPresenceMap();
-        juce::KivMessageManager::postNotification (juce::KivNotification::showProcessDialog,
-                                                   const_cast<juce::uint8*> (map.data()), (int) map.size());
+        post (juce::KivNotification::ShowProcessDialog { { map.begin(), map.end() } });
     });
 
     if (problem.isNotEmpty())
@@ -195,8 +194,8 @@ void MainContentComponent::presetWriteAcknowledged (int index)
 
         if (transmission.manualMode.load() == 0)
         {
-            postInt (juce::KivNotification::switchPreset, index);
-            postInt (juce::KivNotification::choosePreset, index + 1);
+            post (juce::KivNotification::SwitchPreset { index });
+            post (juce::KivNotification::ChoosePreset { index + 1 });
         }
     }
 }

@@ -62,12 +62,14 @@ void AboutComponent::setVersionLabel (unsigned char v)
     versionLabel->setText (getVersionText (v), juce::dontSendNotification);
 }
 
-void AboutComponent::handleNotification (juce::String name, void* data, int size)
+void AboutComponent::handleNotification (const juce::KivNotification::Any& notification)
 {
-    if (size != 1 || data == nullptr || name != juce::KivNotification::firmwareVersionChange)
+    const auto* change = std::get_if<juce::KivNotification::FirmwareVersionChange> (&notification);
+
+    if (change == nullptr)
         return;
 
-    const auto version = *static_cast<const juce::uint8*> (data);
+    const auto version = change->version;
 
     juce::MessageManager::callAsync ([page = self, version] {
         if (auto* about = page.getComponent())

@@ -23,8 +23,7 @@ public:
     void setVersionLabel (unsigned char firmwareVersion);
 
     /** Any thread. */
-    void handleNotification (juce::String name, void* data, int size) override;
-    using juce::KivMessageManagerListener::handleNotification;
+    void handleNotification (const juce::KivNotification::Any& notification) override;
 
     /** The logo is decoration only. */
     void buttonClicked (juce::Button*) override {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transport/utilities/ListenerManager.h"
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -35,7 +37,7 @@ public:
     };
 
     void addListener (Listener* listener) { listeners.add (listener); }
-    void removeListener (Listener* listener) { listeners.remove (listener); }
+    void removeListener (Listener* listener) { listeners.removeAll (listener); }
 
     /** Tells every listener that `aspect` changed. */
     void announce (Aspect aspect)
@@ -64,5 +66,5 @@ public:
     bool allPresetsRead = false;
 
 private:
-    juce::ListenerList<Listener> listeners;
+    juce::ListenerManager<Listener> listeners;
 };

@@ -261,7 +261,7 @@ TEST_F (TransportMonitorWindow, OpensOnceAndListsTheReadOutAsItHappensUntilClose
 TEST_F (TransportMonitorWindow, ARequestASilentUnitLeavesUnansweredIsListedOnceAfterThreeSeconds)
 {
     unit->setSilent (true);
-    transmission.readPreset ([] (int, void*, unsigned long) {}, 12, true);
+    transmission.readPreset ([] (const DeviceReply&) {}, 12, true);
 
     auto& model = monitor->getModel();
     const auto sentRows = [&model] {
@@ -308,7 +308,7 @@ TEST_F (TransportMonitorWindow, AWholeSetWriteIsListedWriteByWriteWithItsAcknowl
     std::atomic<bool> done { false };
     std::vector<int> all (128);
     std::iota (all.begin(), all.end(), 0);
-    ASSERT_EQ (transmission.writePresetBatch ([&] (int code, void*, unsigned long) { done = done || code == KivMidiTransmission::codePresetWriteDone; }, all), 128);
+    ASSERT_EQ (transmission.writePresetBatch ([&] (const DeviceReply& reply) { done = done || reply.as<Reply::PresetWritesDone>() != nullptr; }, all), 128);
 
     auto& model = monitor->getModel();
     ASSERT_TRUE (testutil::pumpUntil ([&] { return done && model.getNumRows() >= 270 + 256; }, 15000));

@@ -38,7 +38,7 @@ struct MonitorRig
 
     void queueHandshake()
     {
-        transmission.queueConnectionHandshake ([] (int, void*, unsigned long) {});
+        transmission.queueConnectionHandshake ([] (const DeviceReply&) {});
     }
 
     std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();

@@ -206,7 +206,7 @@ TEST_F (TransportMonitor, RemovalWaitsForACallInProgressAndNoCallFollowsIt)
 {
     SlowMonitor slow;
     io->setMonitor (&slow);
-    transmission.queueConnectionHandshake ([] (int, void*, unsigned long) {});
+    transmission.queueConnectionHandshake ([] (const DeviceReply&) {});
 
     const auto until = Time::getMillisecondCounterHiRes() + 3000.0;
 

@@ -30,9 +30,9 @@ void flushMessages()
 }
 
 /** Posts a notification from a thread of its own, as the MIDI input thread does. */
-void postFromOtherThread (const char* name, std::vector<juce::uint8> payload)
+void postFromOtherThread (const juce::KivNotification::Any& notification)
 {
-    std::thread poster ([&] { juce::KivMessageManager::postNotification (name, payload.data(), (int) payload.size()); });
+    std::thread poster ([&] { juce::KivMessageManager::postNotification (notification); });
     poster.join();
 }
 
@@ -46,13 +46,12 @@ struct InputListener : juce::KIV_MIDI_IO::Listener
 /** Connection events as the notification centre carries them: (connected, isInput). */
 struct EventRecorder : juce::KivMessageManagerListener
 {
-    void handleNotification (juce::String name, void* data, int size) override
+    void handleNotification (const juce::KivNotification::Any& notification) override
     {
-        if (name == juce::KivNotification::midiDeviceChange && size == 2)
+        if (const auto* change = std::get_if<juce::KivNotification::MidiDeviceChange> (&notification))
         {
-            const auto* b = static_cast<const juce::uint8*> (data);
             const juce::ScopedLock sl (lock);
-            events.push_back ({ b[0] != 0, b[1] != 0 });
+            events.push_back ({ change->connected, change->isInput });
         }
     }
 
@@ -342,27 +341,26 @@ TEST_F (SettingsDialogTest, AboutFollowsFirmwareChangesOnTheMessageThreadOnly)
     auto* about = open().getAboutPage();
     const auto before = about->versionLabel->getText();
 
-    postFromOtherThread ("FirmwareVersionChange", { 23 });
+    postFromOtherThread (juce::KivNotification::FirmwareVersionChange { 23 });
     EXPECT_EQ (about->versionLabel->getText(), before) << "the label was touched on the posting thread";
 
     ASSERT_TRUE (testutil::pumpUntil ([about] { return about->versionLabel->getText().contains ("Firmware : 2.3 "); }, 2000));
     EXPECT_EQ (about->firmwareVersion, 23);
 
-    // Other names and other sizes are not versions.
-    postFromOtherThread ("FirmwareVersionChanged", { 45 });
-    postFromOtherThread ("FirmwareVersionChange", { 45, 0 });
+    // Other notifications are not versions, whatever they carry.
+    postFromOtherThread (juce::KivNotification::SwitchPreset { 45 });
+    postFromOtherThread (juce::KivNotification::DealMidiCC { 45 });
     flushMessages();
     EXPECT_EQ (about->firmwareVersion, 23);
 
     // The disconnection's zero shows "(no device)".
-    juce::uint8 zero = 0;
-    juce::KivMessageManager::postNotification (juce::KivNotification::firmwareVersionChange, &zero, 1);
+    juce::KivMessageManager::postNotification (juce::KivNotification::FirmwareVersionChange { 0 });
     flushMessages();
     EXPECT_TRUE (about->versionLabel->getText().contains ("Firmware : (no device)"));
 
     // A late one, after the dialog has gone.
     const int listenersOpen = juce::KivMessageManager::getInstance()->getNumListeners();
-    postFromOtherThread ("FirmwareVersionChange", { 31 });
+    postFromOtherThread (juce::KivNotification::FirmwareVersionChange { 31 });
     dialogs.dialogs.clear();
     flushMessages();
     EXPECT_EQ (juce::KivMessageManager::getInstance()->getNumListeners(), listenersOpen - 1);
