@@ -26,20 +26,20 @@ using benchutil::pumpUntil;
 
 /** The virtual ports with a tap on the way out: notes when a control change for the
     watched controller is written to the output port, and with which value. */
-class TappedBackend : public juce::MidiPortBackend
+class TappedBackend : public ostravel::MidiPortBackend
 {
 public:
-    explicit TappedBackend (std::shared_ptr<juce::VirtualMidiBackend> ports) : inner (std::move (ports)) {}
+    explicit TappedBackend (std::shared_ptr<ostravel::VirtualMidiBackend> ports) : inner (std::move (ports)) {}
 
     juce::StringArray getInputNames() override { return inner->getInputNames(); }
     juce::StringArray getOutputNames() override { return inner->getOutputNames(); }
 
-    std::unique_ptr<juce::MidiPortInput> openInput (int index, juce::MidiInputCallback* callback) override
+    std::unique_ptr<ostravel::MidiPortInput> openInput (int index, juce::MidiInputCallback* callback) override
     {
         return inner->openInput (index, callback);
     }
 
-    std::unique_ptr<juce::MidiPortOutput> openOutput (int index) override
+    std::unique_ptr<ostravel::MidiPortOutput> openOutput (int index) override
     {
         auto port = inner->openOutput (index);
         return port != nullptr ? std::make_unique<Tap> (*this, std::move (port)) : nullptr;
@@ -50,9 +50,9 @@ public:
     std::atomic<int> seenValue { -1 };
 
 private:
-    struct Tap : juce::MidiPortOutput
+    struct Tap : ostravel::MidiPortOutput
     {
-        Tap (TappedBackend& o, std::unique_ptr<juce::MidiPortOutput> p) : owner (o),
+        Tap (TappedBackend& o, std::unique_ptr<ostravel::MidiPortOutput> p) : owner (o),
                                                                           port (std::move (p)) {}
 
         void sendMessageNow (const juce::MidiMessage& m) override
@@ -69,10 +69,10 @@ private:
         juce::String getName() const override { return port->getName(); }
 
         TappedBackend& owner;
-        std::unique_ptr<juce::MidiPortOutput> port;
+        std::unique_ptr<ostravel::MidiPortOutput> port;
     };
 
-    std::shared_ptr<juce::VirtualMidiBackend> inner;
+    std::shared_ptr<ostravel::VirtualMidiBackend> inner;
 };
 
 juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
@@ -93,9 +93,9 @@ juce::Point<float> pointFor (const KivImageRotarySlider& knob, double proportion
 
 static void knobTurnToOutputPort (benchmark::State& state)
 {
-    auto ports = std::make_shared<juce::VirtualMidiBackend>();
+    auto ports = std::make_shared<ostravel::VirtualMidiBackend>();
     auto tapped = std::make_shared<TappedBackend> (ports);
-    juce::MidiPortLayer::setBackend (tapped);
+    ostravel::MidiPortLayer::setBackend (tapped);
 
     {
         auto unit = std::make_unique<SimulatedUnit> (ports);
@@ -167,11 +167,11 @@ static void knobTurnToOutputPort (benchmark::State& state)
             }
         }
 
-        juce::KIV_MIDI_IO_Manager::deleteShared();
+        ostravel::KIV_MIDI_IO_Manager::deleteShared();
         panel.reset();
         unit.reset();
     }
 
-    juce::MidiPortLayer::setBackend (nullptr);
+    ostravel::MidiPortLayer::setBackend (nullptr);
 }
 BENCHMARK (knobTurnToOutputPort)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1000);

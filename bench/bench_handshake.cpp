@@ -18,35 +18,35 @@ using benchutil::Signal;
 
 /** The editor's transport and protocol object connected to a simulated unit, or,
     over the system's ports, to whichever unit it finds there as the editor would. */
-struct ConnectedEditor : private juce::KivMessageManagerListener
+struct ConnectedEditor : private ostravel::KivMessageManagerListener
 {
     explicit ConnectedEditor (bool overSystemPorts = false)
     {
         if (overSystemPorts)
         {
-            juce::MidiPortLayer::setBackend (juce::MidiPortLayer::createSystemBackend());
+            ostravel::MidiPortLayer::setBackend (ostravel::MidiPortLayer::createSystemBackend());
         }
         else
         {
-            juce::MidiPortLayer::setBackend (backend);
+            ostravel::MidiPortLayer::setBackend (backend);
             unit = std::make_unique<SimulatedUnit> (backend);
         }
 
-        io = std::make_unique<juce::KIV_MIDI_IO>();
+        io = std::make_unique<ostravel::KIV_MIDI_IO>();
         transmission.io = io.get();
         io->addListener (&transmission);
         io->addAutoConnectName ("Ostravel", &transmission);
         io->scanPorts();
-        juce::KivMessageManager::addListener (this);
+        ostravel::KivMessageManager::addListener (this);
     }
 
     ~ConnectedEditor() override
     {
-        juce::KivMessageManager::removeListener (this);
+        ostravel::KivMessageManager::removeListener (this);
         io.reset();
         transmission.io = nullptr;
         unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
+        ostravel::MidiPortLayer::setBackend (nullptr);
     }
 
     bool isConnected() const { return io->isInputOpen() && io->isOutputOpen(); }
@@ -58,16 +58,16 @@ struct ConnectedEditor : private juce::KivMessageManagerListener
     }
 
     // The closing refresh of a handshake is the last thing it does.
-    void handleNotification (const juce::KivNotification::Any& notification) override
+    void handleNotification (const ostravel::KivNotification::Any& notification) override
     {
-        if (std::holds_alternative<juce::KivNotification::ChoosePresetUpdate> (notification)
-            || std::holds_alternative<juce::KivNotification::ManualUpdate> (notification))
+        if (std::holds_alternative<ostravel::KivNotification::ChoosePresetUpdate> (notification)
+            || std::holds_alternative<ostravel::KivNotification::ManualUpdate> (notification))
             finished.raise();
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     std::unique_ptr<SimulatedUnit> unit;
-    std::unique_ptr<juce::KIV_MIDI_IO> io;
+    std::unique_ptr<ostravel::KIV_MIDI_IO> io;
     KivMidiTransmission transmission;
     Signal finished;
 };
@@ -76,11 +76,11 @@ struct ConnectedEditor : private juce::KivMessageManagerListener
 class BareHost : private juce::MidiInputCallback
 {
 public:
-    explicit BareHost (juce::MidiPortBackend& ports)
+    explicit BareHost (ostravel::MidiPortBackend& ports)
     {
         const auto outputs = ports.getOutputPorts(), inputs = ports.getInputPorts();
-        const auto out = juce::UnitPortMatch::choose ("Ostravel", outputs, inputs);
-        const auto in = out < 0 ? -1 : juce::UnitPortMatch::choose ("Ostravel", inputs, outputs, outputs[(size_t) out].device);
+        const auto out = ostravel::UnitPortMatch::choose ("Ostravel", outputs, inputs);
+        const auto in = out < 0 ? -1 : ostravel::UnitPortMatch::choose ("Ostravel", inputs, outputs, outputs[(size_t) out].device);
 
         if (in < 0)
             return;
@@ -112,15 +112,15 @@ public:
 private:
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override { replied.raise(); }
 
-    std::unique_ptr<juce::MidiPortInput> input;
-    std::unique_ptr<juce::MidiPortOutput> output;
+    std::unique_ptr<ostravel::MidiPortInput> input;
+    std::unique_ptr<ostravel::MidiPortOutput> output;
     Signal replied;
 };
 
 /** The simulated unit's ports opened directly. */
 struct DirectHost
 {
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     SimulatedUnit unit { backend };
     BareHost bare { *backend };
 
@@ -246,7 +246,7 @@ void handshakeOverUsb (benchmark::State& state)
 
 void handshakeOverUsbWithoutEditor (benchmark::State& state)
 {
-    const auto ports = juce::MidiPortLayer::createSystemBackend();
+    const auto ports = ostravel::MidiPortLayer::createSystemBackend();
     BareHost host (*ports);
 
     if (! host.isOpen())

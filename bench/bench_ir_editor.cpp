@@ -112,8 +112,8 @@ static void chosenWavToLastUploadMessageQueued (benchmark::State& state)
 {
     PrivateHome home;
     BenchDialogHost host;
-    auto backend = std::make_shared<juce::VirtualMidiBackend>();
-    juce::MidiPortLayer::setBackend (backend);
+    auto backend = std::make_shared<ostravel::VirtualMidiBackend>();
+    ostravel::MidiPortLayer::setBackend (backend);
 
     {
         auto unit = std::make_unique<SimulatedUnit> (backend);
@@ -153,13 +153,13 @@ static void chosenWavToLastUploadMessageQueued (benchmark::State& state)
             state.ResumeTiming();
         }
 
-        juce::KIV_MIDI_IO_Manager::deleteShared();
+        ostravel::KIV_MIDI_IO_Manager::deleteShared();
         host.dialogs.clear();
         panel.reset();
         unit.reset();
     }
 
-    juce::MidiPortLayer::setBackend (nullptr);
+    ostravel::MidiPortLayer::setBackend (nullptr);
 }
 BENCHMARK (chosenWavToLastUploadMessageQueued)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (30)->Repetitions (3)->ReportAggregatesOnly (true);
 

@@ -22,17 +22,17 @@ struct PanelAgainstUnit
 {
     PanelAgainstUnit()
     {
-        juce::MidiPortLayer::setBackend (backend);
+        ostravel::MidiPortLayer::setBackend (backend);
         unit = std::make_unique<SimulatedUnit> (backend);
         panel = std::make_unique<MainContentComponent>();
     }
 
     ~PanelAgainstUnit()
     {
-        juce::KIV_MIDI_IO_Manager::deleteShared();
+        ostravel::KIV_MIDI_IO_Manager::deleteShared();
         panel.reset();
         unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
+        ostravel::MidiPortLayer::setBackend (nullptr);
     }
 
     bool readOutDone() const
@@ -46,7 +46,7 @@ struct PanelAgainstUnit
         return pumpUntil ([this] { return readOutDone(); }, 20000);
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     std::unique_ptr<SimulatedUnit> unit;
     std::unique_ptr<MainContentComponent> panel;
 };

@@ -12,7 +12,7 @@ void buildHandshake (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::vector<std::pair<KivMidiTransmission::Bytes, juce::KIV_MIDI_IO::Check>> requests;
+        std::vector<std::pair<KivMidiTransmission::Bytes, ostravel::KIV_MIDI_IO::Check>> requests;
         requests.reserve (KivMidiTransmission::handshakeLength);
         requests.emplace_back (KivMidiTransmission::makeReadMidiCCMessage(), t.bind (&KivMidiTransmission::getMidiccID_Check));
         requests.emplace_back (KivMidiTransmission::makeVersionMessage(), t.bind (&KivMidiTransmission::getVersionCheck));

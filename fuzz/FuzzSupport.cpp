@@ -27,7 +27,7 @@ void prepareEnvironment()
         home.getChildFile (".config").createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        juce::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+        ostravel::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
 
         // The folder goes with the process, however it ends.
         std::atexit ([] { privateFolder().deleteRecursively(); });

@@ -204,7 +204,7 @@ void checkAudioSeeds (const juce::File& root)
     }
 }
 
-_IR_data userRecord (int seed)
+IRRecord userRecord (int seed)
 {
     const auto bytes = writeAudio (*std::make_unique<juce::WavAudioFormat>(), 520, 1, 44100, 24);
     auto record = makeUserIR (bytes.getData(), bytes.getSize(), "user " + juce::String (seed) + ".wav");
@@ -224,7 +224,7 @@ void containerSeeds (const juce::File& root, const juce::File& scratch)
     for (int users : { 0, 2, 8 })
     {
         for (int slot = 0; slot < users; ++slot)
-            list.setUserIR (slot * (8 / juce::jmax (1, users)) % 8, std::make_unique<_IR_data> (userRecord (slot)));
+            list.setUserIR (slot * (8 / juce::jmax (1, users)) % 8, std::make_unique<IRRecord> (userRecord (slot)));
 
         const auto file = scratch.getChildFile ("list.kivcfg");
         exportIRList (list, file.getFullPathName());
@@ -241,13 +241,13 @@ void containerSeeds (const juce::File& root, const juce::File& scratch)
 
     for (int i = 0; i < 3; ++i)
     {
-        juce::ConfigLoader::saveConfigToFile (headers[i], small.data(), (int) small.size(), file.getFullPathName());
+        ostravel::ConfigLoader::saveConfigToFile (headers[i], small.data(), (int) small.size(), file.getFullPathName());
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
         containers.add ("small" + juce::String (i), bytes);
     }
 
-    juce::ConfigLoader::saveConfigToFile ("Ostravel Preset Data", nullptr, 0, file.getFullPathName());
+    ostravel::ConfigLoader::saveConfigToFile ("Ostravel Preset Data", nullptr, 0, file.getFullPathName());
     juce::MemoryBlock empty;
     file.loadFileAsData (empty);
     containers.add ("empty-payload", empty);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (const char* header : { "Ostravel I.R. Data", "Ostravel Preset Data", "" })
     {
         const int headerLength = (int) std::strlen (header);
-        const int length = juce::ConfigLoader::loadConfigFromFile (header, nullptr, 0, path);
+        const int length = ostravel::ConfigLoader::loadConfigFromFile (header, nullptr, 0, path);
 
         if (length < 0)
             continue;
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 continue;
 
             std::vector<juce::uint8> buffer ((size_t) wanted + 1, 0xEE);
-            const int read = juce::ConfigLoader::loadConfigFromFile (header, buffer.data(), wanted, path);
+            const int read = ostravel::ConfigLoader::loadConfigFromFile (header, buffer.data(), wanted, path);
             const int expected = juce::jmin (wanted, length);
             FUZZ_CHECK (read == expected);
             FUZZ_CHECK (std::memcmp (buffer.data(), data + 12 + headerLength, (size_t) expected) == 0);

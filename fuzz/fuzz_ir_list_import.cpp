@@ -8,10 +8,10 @@
 
 namespace
 {
-std::unique_ptr<_IR_data> mine()
+std::unique_ptr<IRRecord> mine()
 {
-    auto r = std::make_unique<_IR_data>();
-    std::memset (r.get(), 0, sizeof (_IR_data));
+    auto r = std::make_unique<IRRecord>();
+    std::memset (r.get(), 0, sizeof (IRRecord));
     setIRField (r->name, "mine.wav");
     setIRField (r->displayName, "Mine");
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! importIRList (list, file.getFullPathName()))
     {
         FUZZ_CHECK (list.userIRs.size() == 1 && list.getUserIR (3) != nullptr);
-        FUZZ_CHECK (std::memcmp (list.getUserIR (3), &before, sizeof (_IR_data)) == 0);
+        FUZZ_CHECK (std::memcmp (list.getUserIR (3), &before, sizeof (IRRecord)) == 0);
         FUZZ_CHECK (list.builtInIRs.size() == (size_t) irSlotCount);
         return 0;
     }
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         FUZZ_CHECK (marked == (record != nullptr));
 
         if (record != nullptr)
-            FUZZ_CHECK (std::memcmp (record, data + payloadStart + 4 + irSlotCount + (size_t) slot * sizeof (_IR_data),
-                                     sizeof (_IR_data)) == 0);
+            FUZZ_CHECK (std::memcmp (record, data + payloadStart + 4 + irSlotCount + (size_t) slot * sizeof (IRRecord),
+                                     sizeof (IRRecord)) == 0);
 
         // Text fields without a terminator still read within their 48 bytes.
         if (record != nullptr)

@@ -10,7 +10,7 @@
 
 namespace
 {
-using CheckFn = int (KivMidiTransmission::*) (const juce::MidiMessage&, const juce::KIV_MIDI_IO::SendData*);
+using CheckFn = int (KivMidiTransmission::*) (const juce::MidiMessage&, const ostravel::KIV_MIDI_IO::SendData*);
 
 const CheckFn allChecks[] = {
     &KivMidiTransmission::getMidiccID_Check,
@@ -30,15 +30,15 @@ const CheckFn allChecks[] = {
     &KivMidiTransmission::sendIRVolume_Check,
 };
 
-struct Recorder : juce::KivMessageManagerListener
+struct Recorder : ostravel::KivMessageManagerListener
 {
-    Recorder() { juce::KivMessageManager::getInstance()->addListener (this); }
+    Recorder() { ostravel::KivMessageManager::getInstance()->addListener (this); }
 
     // Whatever arrives, the protocol only speaks of what the unit can cause, and only
     // of presets the unit has.
-    void handleNotification (const juce::KivNotification::Any& notification) override
+    void handleNotification (const ostravel::KivNotification::Any& notification) override
     {
-        namespace N = juce::KivNotification;
+        namespace N = ostravel::KivNotification;
         FUZZ_CHECK (! std::holds_alternative<N::ShowProcessDialog> (notification));
         FUZZ_CHECK (! std::holds_alternative<N::MidiDeviceChange> (notification));
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Requests the checks may be matched against: a rename, an IR upload's start
     // and a message too short to be anything.
     static const auto requests = [] {
-        std::vector<juce::KIV_MIDI_IO::SendData> r (3);
+        std::vector<ostravel::KIV_MIDI_IO::SendData> r (3);
         juce::uint8 name[32] = { 'a' };
         const auto rename = KivMidiTransmission::makeRenameMessage (5, name);
         r[0].message = juce::MidiMessage (rename.data(), (int) rename.size());

@@ -19,7 +19,7 @@ static int saveLoop (const char* path)
     for (int i = 0;; ++i)
     {
         const auto& data = (i % 2 == 0) ? small : large;
-        juce::ConfigLoader::saveConfigToFile ("Ostravel I.R. Data", data.data(), (int) data.size(), path);
+        ostravel::ConfigLoader::saveConfigToFile ("Ostravel I.R. Data", data.data(), (int) data.size(), path);
     }
 }
 

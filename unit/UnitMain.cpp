@@ -149,7 +149,7 @@ int main (int argc, char* argv[])
     std::signal (SIGINT, onSignal);
     std::signal (SIGTERM, onSignal);
 
-    auto backend = std::make_shared<juce::VirtualMidiBackend>();
+    auto backend = std::make_shared<ostravel::VirtualMidiBackend>();
     SimulatedUnit unit (backend, portName);
     RawMidiLink link (backend, unit, device, [] (const juce::String& text) {
         std::cerr << "ostravel-unit: " << text << std::endl;

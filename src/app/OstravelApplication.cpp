@@ -94,8 +94,8 @@ void OstravelApplication::initialise (const juce::String& commandLine)
 
     // The main panel has found the configuration file's place as it was built; the
     // window's settings live beside it.
-    if (juce::ConfigLoader::fullpath.isNotEmpty())
-        windowState = std::make_unique<WindowState::Keeper> (WindowState::settingsFileBeside (juce::File (juce::ConfigLoader::fullpath)));
+    if (ostravel::ConfigLoader::fullpath.isNotEmpty())
+        windowState = std::make_unique<WindowState::Keeper> (WindowState::settingsFileBeside (juce::File (ostravel::ConfigLoader::fullpath)));
 
     // The system window is created once everything that shapes it is set: switching
     // the title bar or the resizability of a window already on the desktop makes
@@ -150,8 +150,8 @@ void OstravelApplication::placeMainWindow (MainWindow& window)
 
 void OstravelApplication::startDemoUnit()
 {
-    demoBackend = std::make_shared<juce::VirtualMidiBackend>();
-    juce::MidiPortLayer::setBackend (demoBackend);
+    demoBackend = std::make_shared<ostravel::VirtualMidiBackend>();
+    ostravel::MidiPortLayer::setBackend (demoBackend);
     demoUnit = std::make_unique<SimulatedUnit> (demoBackend);
 }
 
@@ -188,7 +188,7 @@ void OstravelApplication::shutdown()
 
     if (demoBackend != nullptr)
     {
-        juce::MidiPortLayer::setBackend (nullptr);
+        ostravel::MidiPortLayer::setBackend (nullptr);
         demoBackend = nullptr;
     }
 }
@@ -203,8 +203,8 @@ OstravelApplication::MainWindow::~MainWindow()
 {
     // The transport goes first: its timer, send thread and ports must be gone
     // before the editor panel that listens to them is destroyed.
-    delete juce::KIV_MIDI_IO_Manager::sharedMidiIO;
-    juce::KIV_MIDI_IO_Manager::sharedMidiIO = nullptr;
+    delete ostravel::KIV_MIDI_IO_Manager::sharedMidiIO;
+    ostravel::KIV_MIDI_IO_Manager::sharedMidiIO = nullptr;
 
     clearContentComponent();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

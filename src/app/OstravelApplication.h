@@ -12,7 +12,7 @@ namespace WindowState
 class Keeper;
 }
 
-namespace juce
+namespace ostravel
 {
 class VirtualMidiBackend;
 }
@@ -67,7 +67,7 @@ private:
 
     // In demo mode the unit sits on a backend of its own, which the port layer hands to
     // the transport; the main window (and with it the transport) must go before them.
-    std::shared_ptr<juce::VirtualMidiBackend> demoBackend;
+    std::shared_ptr<ostravel::VirtualMidiBackend> demoBackend;
     std::unique_ptr<SimulatedUnit> demoUnit;
     std::unique_ptr<DemoUnitWindow> demoWindow;
 

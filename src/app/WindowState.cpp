@@ -38,7 +38,7 @@ namespace
     // neither read nor written over, and the window opens in its default place.
     juce::File usableSettingsFile (const juce::File& file)
     {
-        return juce::ConfigLoader::checkReadable (file).isEmpty() ? file : juce::File();
+        return ostravel::ConfigLoader::checkReadable (file).isEmpty() ? file : juce::File();
     }
 } // namespace
 

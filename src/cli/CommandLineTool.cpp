@@ -115,7 +115,7 @@ void appendByteEscape (std::string& out, char byte)
 
 CommandLineTool::CommandLineTool (Output progressOutput)
     : progress (std::move (progressOutput)),
-      io (std::make_unique<juce::KIV_MIDI_IO>())
+      io (std::make_unique<ostravel::KIV_MIDI_IO>())
 {
     transmission.io = io.get();
     io->addListener (&transmission);
@@ -131,7 +131,7 @@ CommandLineTool::~CommandLineTool()
     transmission.io = nullptr;
 }
 
-juce::KIV_MIDI_IO::Callback CommandLineTool::makeCallback()
+ostravel::KIV_MIDI_IO::Callback CommandLineTool::makeCallback()
 {
     // The transport goes before this object, so no callback can outlive it.
     return [this] (const DeviceReply& reply) { events.post ([this, reply] { handleReply (reply); }); };
@@ -262,7 +262,7 @@ bool CommandLineTool::readAllPresets (Result& failure)
 CommandLineTool::Result CommandLineTool::backup (const juce::File& file)
 {
     // Judged before the unit is read: a path that cannot take the file fails at once.
-    if (const auto problem = juce::ConfigLoader::checkReplaceable (file); problem.isNotEmpty())
+    if (const auto problem = ostravel::ConfigLoader::checkReplaceable (file); problem.isNotEmpty())
         return { fileNotWritten, "could not write " + quotedName (file) + ": " + oneLine (problem) };
 
     Result r;
@@ -434,8 +434,8 @@ struct DemoUnit
         if (! wanted)
             return;
 
-        backend = std::make_shared<juce::VirtualMidiBackend>();
-        juce::MidiPortLayer::setBackend (backend);
+        backend = std::make_shared<ostravel::VirtualMidiBackend>();
+        ostravel::MidiPortLayer::setBackend (backend);
         unit = std::make_unique<SimulatedUnit> (backend);
     }
 
@@ -444,10 +444,10 @@ struct DemoUnit
         unit.reset();
 
         if (backend != nullptr)
-            juce::MidiPortLayer::setBackend (nullptr);
+            ostravel::MidiPortLayer::setBackend (nullptr);
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend;
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend;
     std::unique_ptr<SimulatedUnit> unit;
 };
 
@@ -615,7 +615,7 @@ int runCommandLine (const CommandLineRequest& request, const char* programPath)
     std::signal (SIGPIPE, SIG_IGN);
 
     const juce::ScopedJuceInitialiser_GUI framework;
-    juce::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+    ostravel::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
     PresetBackups::removeLeftovers();
 
     const auto file = [&request] { return fileNamed (request.fileName); };

@@ -19,7 +19,7 @@
     Runs on the message thread and turns the message loop itself while it waits.
     Nothing is reported as done that the unit has not confirmed.
 */
-class CommandLineTool : private juce::KIV_MIDI_IO::Listener
+class CommandLineTool : private ostravel::KIV_MIDI_IO::Listener
 {
 public:
     enum ExitCode
@@ -59,14 +59,14 @@ private:
     bool readAllPresets (Result& failure);
     bool isConnected() const;
     bool pumpUntil (const std::function<bool()>& done, const std::function<int()>& progressCount);
-    juce::KIV_MIDI_IO::Callback makeCallback();
+    ostravel::KIV_MIDI_IO::Callback makeCallback();
     void handleReply (const DeviceReply& reply);
 
     void deviceConnectChange (bool connected, bool isInput, juce::String name) override;
 
     Output progress;
     DeviceEventQueue events;
-    std::unique_ptr<juce::KIV_MIDI_IO> io;
+    std::unique_ptr<ostravel::KIV_MIDI_IO> io;
     KivMidiTransmission transmission;
     std::unique_ptr<PresetSync> sync;
 

@@ -5,7 +5,7 @@
 
 namespace
 {
-bool storeSamples (const float* frames, _IR_data& record)
+bool storeSamples (const float* frames, IRRecord& record)
 {
     for (int i = 0; i < irSampleCount; ++i)
         record.samples[i] = frames[irSampleCount - 1 - i];
@@ -15,29 +15,29 @@ bool storeSamples (const float* frames, _IR_data& record)
 }
 } // namespace
 
-bool decodeIRSamples (const void* data, size_t size, _IR_data& record)
+bool decodeIRSamples (const void* data, size_t size, IRRecord& record)
 {
     float frames[irSampleCount];
     return IRAudioReader::readLeadingFrames (data, size, frames, irSampleCount) && storeSamples (frames, record);
 }
 
-bool decodeIRSamples (juce::InputStream& file, _IR_data& record)
+bool decodeIRSamples (juce::InputStream& file, IRRecord& record)
 {
     float frames[irSampleCount];
     return IRAudioReader::readLeadingFrames (file, frames, irSampleCount) && storeSamples (frames, record);
 }
 
-std::unique_ptr<_IR_data> makeUserRecord (const juce::String& name)
+std::unique_ptr<IRRecord> makeUserRecord (const juce::String& name)
 {
-    auto record = std::make_unique<_IR_data>();
-    std::memset (record.get(), 0, sizeof (_IR_data));
+    auto record = std::make_unique<IRRecord>();
+    std::memset (record.get(), 0, sizeof (IRRecord));
     setIRField (record->name, name);
     setIRField (record->displayName, name);
     record->isBuiltIn = 0;
     return record;
 }
 
-std::unique_ptr<_IR_data> makeUserIR (const void* data, size_t size, const juce::String& name)
+std::unique_ptr<IRRecord> makeUserIR (const void* data, size_t size, const juce::String& name)
 {
     auto record = makeUserRecord (name);
     return decodeIRSamples (data, size, *record) ? std::move (record) : nullptr;

@@ -13,14 +13,14 @@
     Returns false, leaving the record untouched, when the bytes cannot be decoded or
     cannot be read safely (see IRAudioReader).
 */
-bool decodeIRSamples (const void* data, size_t size, _IR_data& record);
+bool decodeIRSamples (const void* data, size_t size, IRRecord& record);
 
 /** The same, reading an audio file through a stream that knows its length. */
-bool decodeIRSamples (juce::InputStream& file, _IR_data& record);
+bool decodeIRSamples (juce::InputStream& file, IRRecord& record);
 
 /** A user record named `name` (shortened to fit) with silent samples, to fill in. */
-std::unique_ptr<_IR_data> makeUserRecord (const juce::String& name);
+std::unique_ptr<IRRecord> makeUserRecord (const juce::String& name);
 
 /** A new user record named `name` (shortened to fit) from audio file bytes, or
     nullptr when they cannot be decoded. */
-std::unique_ptr<_IR_data> makeUserIR (const void* data, size_t size, const juce::String& name);
+std::unique_ptr<IRRecord> makeUserIR (const void* data, size_t size, const juce::String& name);

@@ -68,8 +68,8 @@ void IR_DataList::initAllDefaultIR()
 
     for (const auto& entry : defaultIR)
     {
-        auto record = std::make_unique<_IR_data>();
-        std::memset (record.get(), 0, sizeof (_IR_data));
+        auto record = std::make_unique<IRRecord>();
+        std::memset (record.get(), 0, sizeof (IRRecord));
         setIRField (record->name, entry.name);
         setIRField (record->displayName, entry.name);
         record->isBuiltIn = 1;
@@ -91,7 +91,7 @@ void IR_DataList::clear()
     userIRs.clear();
 }
 
-_IR_data* IR_DataList::getUserIR (int slot) const
+IRRecord* IR_DataList::getUserIR (int slot) const
 {
     const auto it = userIRs.find (slot);
     return it != userIRs.end() ? it->second.get() : nullptr;
@@ -102,7 +102,7 @@ void IR_DataList::removeUserIR (int slot)
     userIRs.erase (slot);
 }
 
-void IR_DataList::setUserIR (int slot, std::unique_ptr<_IR_data> record)
+void IR_DataList::setUserIR (int slot, std::unique_ptr<IRRecord> record)
 {
     jassert (slot >= 0 && slot < irSlotCount);
 
@@ -113,7 +113,7 @@ void IR_DataList::setUserIR (int slot, std::unique_ptr<_IR_data> record)
     userIRs.emplace (slot, std::move (record));
 }
 
-_IR_data* IR_DataList::getEffectiveIR (int slot) const
+IRRecord* IR_DataList::getEffectiveIR (int slot) const
 {
     if (auto* user = getUserIR (slot))
         return user;

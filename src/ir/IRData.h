@@ -37,20 +37,20 @@ public:
     void clear();
 
     /** The slot's user record, or nullptr. */
-    _IR_data* getUserIR (int slot) const;
+    IRRecord* getUserIR (int slot) const;
 
     /** Deletes the slot's user record, if any; the built-in applies again. */
     void removeUserIR (int slot);
 
     /** Stores a record as the slot's user record, replacing (deleting) any there. */
-    void setUserIR (int slot, std::unique_ptr<_IR_data> record);
+    void setUserIR (int slot, std::unique_ptr<IRRecord> record);
 
     /** The user record of the slot if there is one, otherwise its built-in (nullptr
         only for a slot out of range or before the built-ins exist). */
-    _IR_data* getEffectiveIR (int slot) const;
+    IRRecord* getEffectiveIR (int slot) const;
 
-    std::vector<std::unique_ptr<_IR_data>> builtInIRs;
-    std::map<int, std::unique_ptr<_IR_data>> userIRs;
+    std::vector<std::unique_ptr<IRRecord>> builtInIRs;
+    std::map<int, std::unique_ptr<IRRecord>> userIRs;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (IR_DataList)

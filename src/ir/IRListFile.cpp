@@ -18,7 +18,7 @@ constexpr int recordsOffset = presenceOffset + irSlotCount;
 
 size_t recordOffset (int slot)
 {
-    return (size_t) recordsOffset + (size_t) slot * sizeof (_IR_data);
+    return (size_t) recordsOffset + (size_t) slot * sizeof (IRRecord);
 }
 
 struct ListRead
@@ -30,12 +30,12 @@ struct ListRead
 ListRead readList (const juce::String& path, juce::uint8* bytes)
 {
     ListRead r;
-    r.length = juce::ConfigLoader::loadConfigFromFile (irListHeaderText, nullptr, 0, path);
+    r.length = ostravel::ConfigLoader::loadConfigFromFile (irListHeaderText, nullptr, 0, path);
 
     // Only one payload size is ever valid: a larger declared length is refused before
     // anything is allocated for it, so a huge file costs no memory.
     r.accepted = r.length == irListPayloadSize
-                 && juce::ConfigLoader::loadConfigFromFile (irListHeaderText, bytes, irListPayloadSize, path) == irListPayloadSize
+                 && ostravel::ConfigLoader::loadConfigFromFile (irListHeaderText, bytes, irListPayloadSize, path) == irListPayloadSize
                  && (int) juce::ByteOrder::littleEndianInt (bytes) == irListVersion;
     return r;
 }
@@ -58,13 +58,13 @@ void tellUser (const juce::String& text, bool once)
 
 bool writesConfigurationFile (const juce::String& path)
 {
-    return path.isEmpty() || (juce::ConfigLoader::fullpath.isNotEmpty() && juce::File (path) == juce::File (juce::ConfigLoader::fullpath));
+    return path.isEmpty() || (ostravel::ConfigLoader::fullpath.isNotEmpty() && juce::File (path) == juce::File (ostravel::ConfigLoader::fullpath));
 }
 
 // Returns false when the file that is there must not be written over.
 bool keepUnreadableConfigurationFile()
 {
-    const auto file = juce::ConfigLoader::writeTarget (juce::File (juce::ConfigLoader::fullpath));
+    const auto file = ostravel::ConfigLoader::writeTarget (juce::File (ostravel::ConfigLoader::fullpath));
 
     // Nothing there to lose; links in a loop are the write's own failure to report.
     if (file == juce::File() || ! file.exists())
@@ -76,7 +76,7 @@ bool keepUnreadableConfigurationFile()
     if (stored.accepted)
         return true;
 
-    auto why = juce::ConfigLoader::checkReadable (file);
+    auto why = ostravel::ConfigLoader::checkReadable (file);
 
     if (why.isEmpty())
         why = stored.length > 0 ? "It is a list of impulse responses of another version or size."
@@ -126,7 +126,7 @@ juce::MemoryBlock buildIRListPayload (const IR_DataList& list)
         if (const auto* record = list.getUserIR (slot))
         {
             bytes[presenceOffset + slot] = 1;
-            std::memcpy (bytes + recordOffset (slot), record, sizeof (_IR_data));
+            std::memcpy (bytes + recordOffset (slot), record, sizeof (IRRecord));
         }
     }
 
@@ -139,7 +139,7 @@ bool exportIRList (const IR_DataList& list, const juce::String& path)
         return false;
 
     const auto payload = buildIRListPayload (list);
-    return juce::ConfigLoader::saveConfigToFile (irListHeaderText, payload.getData(),
+    return ostravel::ConfigLoader::saveConfigToFile (irListHeaderText, payload.getData(),
                                                  (int) payload.getSize(), path);
 }
 
@@ -163,8 +163,8 @@ bool importIRList (IR_DataList& list, const juce::String& path)
 
             // Copied exactly as stored; text fields without a terminator are safe
             // because every reader stops at the end of the field.
-            auto record = std::make_unique<_IR_data>();
-            std::memcpy (record.get(), bytes + recordOffset (slot), sizeof (_IR_data));
+            auto record = std::make_unique<IRRecord>();
+            std::memcpy (record.get(), bytes + recordOffset (slot), sizeof (IRRecord));
             list.setUserIR (slot, std::move (record));
         }
     }
@@ -181,7 +181,7 @@ bool importIRFile (IR_DataList& list, int slot, const juce::File& file, const IR
     // Read through a stream rather than loaded whole: only the headers and the first
     // frames are needed, and a huge file must not cost its size in memory. Opening a
     // pipe would wait for its writer for ever, so only a regular file is opened.
-    if (! file.existsAsFile() || juce::ConfigLoader::checkReadable (file, std::numeric_limits<juce::int64>::max()).isNotEmpty())
+    if (! file.existsAsFile() || ostravel::ConfigLoader::checkReadable (file, std::numeric_limits<juce::int64>::max()).isNotEmpty())
         return false;
 
     juce::FileInputStream in (file);

@@ -12,7 +12,7 @@ extern const char* const irListHeaderText;
 constexpr int irListVersion = 1;
 
 /** version (4) + one presence byte per slot + one record per slot. */
-constexpr int irListPayloadSize = 4 + irSlotCount + irSlotCount * (int) sizeof (_IR_data);
+constexpr int irListPayloadSize = 4 + irSlotCount + irSlotCount * (int) sizeof (IRRecord);
 static_assert (irListPayloadSize == 17556, "IR list payload is a file format");
 
 /** The payload of an IR list file for the library's user records. */
@@ -43,7 +43,7 @@ juce::StringArray takeConfigurationNotices();
 bool importIRList (IR_DataList& list, const juce::String& path);
 
 /** Sends a record to the unit's cabinet slot. */
-using IRUploader = std::function<void (const _IR_data& record, int slot)>;
+using IRUploader = std::function<void (const IRRecord& record, int slot)>;
 
 /**
     Replaces the slot's user impulse response with the audio file: decodes it, stores

@@ -48,12 +48,12 @@ juce::String md5Hex (const void* data, size_t size)
     return juce::MD5 (data, size).toHexString();
 }
 
-juce::String computeIRDigest (const _IR_data& record)
+juce::String computeIRDigest (const IRRecord& record)
 {
     return md5Hex (record.samples, 512);
 }
 
-void updateIRDigest (_IR_data& record)
+void updateIRDigest (IRRecord& record)
 {
     setIRField (record.md5, computeIRDigest (record));
 }

@@ -17,7 +17,7 @@ constexpr int irTextFieldSize = 48;
     no zero in a field: read them with irFieldText(), never as C strings.
 */
 #pragma pack(push, 1)
-struct _IR_data
+struct IRRecord
 {
     char name[irTextFieldSize];        // sent to the unit; never changes
     char displayName[irTextFieldSize]; // shown in the editor; the user may rename it
@@ -27,12 +27,12 @@ struct _IR_data
 };
 #pragma pack(pop)
 
-static_assert (sizeof (_IR_data) == 2193, "_IR_data is a file format");
-static_assert (offsetof (_IR_data, name) == 0, "_IR_data is a file format");
-static_assert (offsetof (_IR_data, displayName) == 48, "_IR_data is a file format");
-static_assert (offsetof (_IR_data, md5) == 96, "_IR_data is a file format");
-static_assert (offsetof (_IR_data, samples) == 144, "_IR_data is a file format");
-static_assert (offsetof (_IR_data, isBuiltIn) == 2192, "_IR_data is a file format");
+static_assert (sizeof (IRRecord) == 2193, "IRRecord is a file format");
+static_assert (offsetof (IRRecord, name) == 0, "IRRecord is a file format");
+static_assert (offsetof (IRRecord, displayName) == 48, "IRRecord is a file format");
+static_assert (offsetof (IRRecord, md5) == 96, "IRRecord is a file format");
+static_assert (offsetof (IRRecord, samples) == 144, "IRRecord is a file format");
+static_assert (offsetof (IRRecord, isBuiltIn) == 2192, "IRRecord is a file format");
 static_assert (sizeof (float) == 4, "samples are IEEE 754 single precision");
 
 /** The text of a name field: up to its first zero byte, or all 48 bytes if it has none. */
@@ -46,10 +46,10 @@ size_t irFieldLength (const char (&field)[irTextFieldSize]);
 void setIRField (char (&field)[irTextFieldSize], const juce::String& text);
 
 /** Writes the lowercase hex MD5 of the first 512 bytes of the record's samples into md5. */
-void updateIRDigest (_IR_data& record);
+void updateIRDigest (IRRecord& record);
 
 /** The 32 lowercase hex digits of the MD5 digest of `size` bytes. */
 juce::String md5Hex (const void* data, size_t size);
 
 /** The lowercase hex MD5 of the first 512 bytes of the record's samples. */
-juce::String computeIRDigest (const _IR_data& record);
+juce::String computeIRDigest (const IRRecord& record);

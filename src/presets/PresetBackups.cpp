@@ -37,15 +37,15 @@ namespace
 
 juce::File getFolder()
 {
-    const juce::File config (juce::ConfigLoader::fullpath);
-    const auto base = juce::ConfigLoader::fullpath.isNotEmpty() ? config.getParentDirectory()
-                                                                : juce::ConfigLoader::getConfigRoot().getChildFile ("Ostravel");
+    const juce::File config (ostravel::ConfigLoader::fullpath);
+    const auto base = ostravel::ConfigLoader::fullpath.isNotEmpty() ? config.getParentDirectory()
+                                                                : ostravel::ConfigLoader::getConfigRoot().getChildFile ("Ostravel");
     return base.getChildFile ("Backups");
 }
 
 void removeLeftovers (const juce::File& folder)
 {
-    juce::ConfigLoader::removeLeftoverTemporaries (folder, { PresetFile::extension });
+    ostravel::ConfigLoader::removeLeftoverTemporaries (folder, { PresetFile::extension });
 }
 
 juce::Array<juce::File> list (const juce::File& folder)

@@ -71,7 +71,7 @@ namespace
     bool write (const juce::File& file, const std::vector<juce::uint8>& payload, juce::String* problem)
     {
         juce::String why;
-        const bool ok = juce::ConfigLoader::saveConfigToFile (header, payload.data(), (int) payload.size(), file.getFullPathName(), why);
+        const bool ok = ostravel::ConfigLoader::saveConfigToFile (header, payload.data(), (int) payload.size(), file.getFullPathName(), why);
 
         if (problem != nullptr)
             *problem = why;
@@ -105,13 +105,13 @@ juce::String checkDump (const Dump& dump)
 Contents read (const juce::File& file)
 {
     const auto path = file.getFullPathName();
-    const int length = juce::ConfigLoader::loadConfigFromFile (header, nullptr, 0, path);
+    const int length = ostravel::ConfigLoader::loadConfigFromFile (header, nullptr, 0, path);
 
     if (length <= 0)
     {
         // A pipe, a device or a huge file is refused for what it is; the reader never
         // opened it.
-        const auto why = juce::ConfigLoader::checkReadable (file);
+        const auto why = ostravel::ConfigLoader::checkReadable (file);
         return refuse (why.isNotEmpty() ? why : juce::String ("It is not a preset file, or it is damaged."));
     }
 
@@ -122,7 +122,7 @@ Contents read (const juce::File& file)
 
     std::vector<juce::uint8> payload ((size_t) length);
 
-    if (juce::ConfigLoader::loadConfigFromFile (header, payload.data(), length, path) != length)
+    if (ostravel::ConfigLoader::loadConfigFromFile (header, payload.data(), length, path) != length)
         return refuse ("It could not be read.");
 
     if (length == singlePayloadSize && getInt32 (payload.data()) == version)

@@ -67,7 +67,7 @@ public:
         finished
     };
 
-    using CallbackMaker = std::function<juce::KIV_MIDI_IO::Callback()>;
+    using CallbackMaker = std::function<ostravel::KIV_MIDI_IO::Callback()>;
 
     PresetSync (KivMidiTransmission& transmission, CallbackMaker makeCallback);
     ~PresetSync() override;

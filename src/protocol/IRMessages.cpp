@@ -37,14 +37,14 @@ void put7BitTriple (juce::uint8* p, juce::uint32 v)
     put7BitPair (p + 1, v);
 }
 
-void putName (juce::uint8* m, const _IR_data& record)
+void putName (juce::uint8* m, const IRRecord& record)
 {
     const auto name = irNameForUnit (record);
     std::memcpy (m + payloadOffset, name.data(), name.size());
 }
 } // namespace
 
-std::string irNameForUnit (const _IR_data& record)
+std::string irNameForUnit (const IRRecord& record)
 {
     const size_t length = irFieldLength (record.name);
     std::string out;
@@ -70,7 +70,7 @@ std::string irNameForUnit (const _IR_data& record)
     return out;
 }
 
-std::vector<juce::uint8> buildIRUpload (const _IR_data& record, int slot)
+std::vector<juce::uint8> buildIRUpload (const IRRecord& record, int slot)
 {
     std::vector<juce::uint8> out ((size_t) (irUploadMessageCount * irUploadMessageSize));
     juce::uint8* m = out.data();
@@ -167,7 +167,7 @@ bool isIRVolumeReply (const juce::MidiMessage& incoming)
     return incoming.getRawDataSize() == irVolumeMessageSize;
 }
 
-int checkIRVolumeReply (const juce::MidiMessage& incoming, const juce::KIV_MIDI_IO::SendData* request)
+int checkIRVolumeReply (const juce::MidiMessage& incoming, const ostravel::KIV_MIDI_IO::SendData* request)
 {
     if (! isIRVolumeReply (incoming))
         return -1;

@@ -39,7 +39,7 @@ constexpr juce::uint8 irVolumeWrite = 1;
     The 24 messages (128 bytes each, back to back) that upload a record into a
     cabinet slot: start, 21 data messages, data end, finish.
 */
-std::vector<juce::uint8> buildIRUpload (const _IR_data& record, int slot);
+std::vector<juce::uint8> buildIRUpload (const IRRecord& record, int slot);
 
 /**
     The record's name as it is sent to the unit: up to its first zero byte and at most
@@ -47,7 +47,7 @@ std::vector<juce::uint8> buildIRUpload (const _IR_data& record, int slot);
     byte above 0x7F, so every character outside ASCII (and every stray byte of broken
     UTF-8) becomes one '?'.
 */
-std::string irNameForUnit (const _IR_data& record);
+std::string irNameForUnit (const IRRecord& record);
 
 /** Reply check for every upload message: 0 when `incoming` answers `pending`
     (13 bytes, byte 11 = 0x66, same command byte), otherwise -1. */
@@ -62,7 +62,7 @@ bool isIRVolumeReply (const juce::MidiMessage& incoming);
 
 /** Reply check for the volume message: on an answer, calls the request's callback with
     (13, the answer's bytes, 0) and returns 0; otherwise returns -1. */
-int checkIRVolumeReply (const juce::MidiMessage& incoming, const juce::KIV_MIDI_IO::SendData* request);
+int checkIRVolumeReply (const juce::MidiMessage& incoming, const ostravel::KIV_MIDI_IO::SendData* request);
 
 /** The volumes of a volume answer (bytes 9..16), one per slot. */
 void readIRVolumes (const juce::uint8* reply, juce::uint8 (&volumes)[irSlotCount]);

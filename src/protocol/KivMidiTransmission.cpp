@@ -31,20 +31,20 @@ bool isDeviceMessage (const juce::MidiMessage& m, int size, juce::uint8 command)
 }
 
 template <typename Event>
-void report (const juce::KIV_MIDI_IO::SendData* request, Event event)
+void report (const ostravel::KIV_MIDI_IO::SendData* request, Event event)
 {
     if (request != nullptr && request->callback)
         request->callback (DeviceReply { std::move (event) });
 }
 
-void post (const juce::KivNotification::Any& notification)
+void post (const ostravel::KivNotification::Any& notification)
 {
-    juce::KivMessageManager::postNotification (notification);
+    ostravel::KivMessageManager::postNotification (notification);
 }
 
-juce::KivNotification::SetCurSet curSetOf (const SDevCtrl& block)
+ostravel::KivNotification::SetCurSet curSetOf (const SDevCtrl& block)
 {
-    juce::KivNotification::SetCurSet n;
+    ostravel::KivNotification::SetCurSet n;
     static_assert (sizeof (block) == std::tuple_size<decltype (n.block)>::value, "the notification carries the whole block");
     std::memcpy (n.block.data(), &block, n.block.size());
     return n;
@@ -343,7 +343,7 @@ int KivMidiTransmission::getVersionCheck (const juce::MidiMessage& incoming, con
     {
         const juce::uint8 version = rawOf (incoming)[KivSysEx::commandOffset];
         firmwareVersion = version;
-        post (juce::KivNotification::FirmwareVersionChange { version });
+        post (ostravel::KivNotification::FirmwareVersionChange { version });
     }
 
     return 0;
@@ -397,7 +397,7 @@ namespace
 // A write is acknowledged by an 11-byte reply naming the preset it wrote. A late
 // acknowledgement of an earlier, repeated write names another preset and must not
 // be counted for this one.
-bool acknowledgesWrite (const juce::MidiMessage& incoming, const juce::KIV_MIDI_IO::SendData* request)
+bool acknowledgesWrite (const juce::MidiMessage& incoming, const ostravel::KIV_MIDI_IO::SendData* request)
 {
     if (sizeOf (incoming) != KivSysEx::presetAckSize)
         return false;
@@ -502,9 +502,9 @@ int KivMidiTransmission::updateConnectedMainView_Check (const juce::MidiMessage&
         return -1;
 
     if (manualMode.load() == 1)
-        post (juce::KivNotification::ManualUpdate {});
+        post (ostravel::KivNotification::ManualUpdate {});
     else
-        post (juce::KivNotification::ChoosePresetUpdate {});
+        post (ostravel::KivNotification::ChoosePresetUpdate {});
 
     return 0;
 }
@@ -525,7 +525,7 @@ void KivMidiTransmission::handleIncomingMidiMessage (juce::MidiInput*, const juc
         const int index = storeDump (raw, size);
 
         if (manualMode.load() == 0)
-            post (juce::KivNotification::SwitchPreset { index });
+            post (ostravel::KivNotification::SwitchPreset { index });
 
         // Handlers get a copy: what they see cannot change under them, and they
         // cannot change the store.
@@ -539,21 +539,21 @@ void KivMidiTransmission::handleIncomingMidiMessage (juce::MidiInput*, const juc
                 if (raw[9] == 0x00)
                 {
                     manualMode = 1;
-                    post (juce::KivNotification::SetConnectStatus { true });
-                    post (juce::KivNotification::SetManualMode {});
+                    post (ostravel::KivNotification::SetConnectStatus { true });
+                    post (ostravel::KivNotification::SetManualMode {});
                 }
                 else if (raw[9] == 0x01)
                 {
                     const int index = raw[10] & 0x7f;
                     manualMode = 0;
-                    post (juce::KivNotification::SetConnectStatus { true });
-                    post (juce::KivNotification::SwitchPreset { index });
-                    post (juce::KivNotification::ChoosePreset { index + 1 });
+                    post (ostravel::KivNotification::SetConnectStatus { true });
+                    post (ostravel::KivNotification::SwitchPreset { index });
+                    post (ostravel::KivNotification::ChoosePreset { index + 1 });
                 }
                 break;
 
             case KivSysEx::subShortConnect:
-                post (juce::KivNotification::SetShortConnect { raw[9] });
+                post (ostravel::KivNotification::SetShortConnect { raw[9] });
                 break;
 
             case KivSysEx::subSysCtrl:
@@ -567,12 +567,12 @@ void KivMidiTransmission::handleIncomingMidiMessage (juce::MidiInput*, const juc
     else if (size == 2 && (raw[0] & 0xf0) == 0xc0)
     {
         const int index = raw[1] & 0x7f;
-        post (juce::KivNotification::SwitchPreset { index });
-        post (juce::KivNotification::SetConnectStatus { true });
+        post (ostravel::KivNotification::SwitchPreset { index });
+        post (ostravel::KivNotification::SetConnectStatus { true });
         post (curSetOf (getParameterBlock (index)));
     }
     else if (size == 3 && (raw[0] & 0xf0) == 0xb0)
     {
-        post (juce::KivNotification::DealMidiCC { raw[1] * 256 + raw[2] });
+        post (ostravel::KivNotification::DealMidiCC { raw[1] * 256 + raw[2] });
     }
 }

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <vector>
 
-struct _IR_data;
+struct IRRecord;
 
 /**
     The protocol object: builds every request the editor sends to the unit, checks
@@ -19,14 +19,14 @@ struct _IR_data;
     Checks and the callbacks they call run on the MIDI input thread with both
     transport locks held. Nothing here waits for the message thread.
 */
-class KivMidiTransmission : public juce::KIV_MIDI_IO::Listener,
+class KivMidiTransmission : public ostravel::KIV_MIDI_IO::Listener,
                             public PresetData,
                             public DynamicMidiCC
 {
 public:
-    using Callback = juce::KIV_MIDI_IO::Callback;
-    using Check = juce::KIV_MIDI_IO::Check;
-    using SendData = juce::KIV_MIDI_IO::SendData;
+    using Callback = ostravel::KIV_MIDI_IO::Callback;
+    using Check = ostravel::KIV_MIDI_IO::Check;
+    using SendData = ostravel::KIV_MIDI_IO::SendData;
     using Bytes = std::vector<juce::uint8>;
 
     static constexpr int handshakeLength = 135;
@@ -101,10 +101,10 @@ public:
     int sendSavePreset_Check (const juce::MidiMessage& incoming, const SendData* request);
 
     // Impulse responses (KivMidiTransmission_IR.cpp) -------------------------------------
-    void chooseIR (const juce::KIV_MIDI_IO::Callback& callback, const _IR_data* record, int slot);
-    int chooseIR_Check (const juce::MidiMessage& incoming, const juce::KIV_MIDI_IO::SendData* request);
-    void sendIRVolume (const juce::KIV_MIDI_IO::Callback& callback, const juce::uint8* volumes, juce::uint8 operation);
-    int sendIRVolume_Check (const juce::MidiMessage& incoming, const juce::KIV_MIDI_IO::SendData* request);
+    void chooseIR (const ostravel::KIV_MIDI_IO::Callback& callback, const IRRecord* record, int slot);
+    int chooseIR_Check (const juce::MidiMessage& incoming, const ostravel::KIV_MIDI_IO::SendData* request);
+    void sendIRVolume (const ostravel::KIV_MIDI_IO::Callback& callback, const juce::uint8* volumes, juce::uint8 operation);
+    int sendIRVolume_Check (const juce::MidiMessage& incoming, const ostravel::KIV_MIDI_IO::SendData* request);
     void exportIRList (juce::String path);
     bool importIRList (juce::String path);
 
@@ -114,7 +114,7 @@ public:
     /** Binds one of the checks above to this object. */
     Check bind (int (KivMidiTransmission::*check) (const juce::MidiMessage&, const SendData*));
 
-    juce::KIV_MIDI_IO* io = nullptr;
+    ostravel::KIV_MIDI_IO* io = nullptr;
     // Written by requests on the caller's thread and by replies on the MIDI thread.
     std::atomic<juce::uint8> sysCtrl { 0 };
     std::atomic<juce::uint8> exPedal { 0 };

@@ -4,7 +4,7 @@
 #include "ir/IRListFile.h"
 #include "protocol/IRMessages.h"
 
-void KivMidiTransmission::chooseIR (const juce::KIV_MIDI_IO::Callback& callback, const _IR_data* record, int slot)
+void KivMidiTransmission::chooseIR (const ostravel::KIV_MIDI_IO::Callback& callback, const IRRecord* record, int slot)
 {
     if (record == nullptr || ! juce::isPositiveAndBelow (slot, irSlotCount))
         return;
@@ -16,7 +16,7 @@ void KivMidiTransmission::chooseIR (const juce::KIV_MIDI_IO::Callback& callback,
         queue (Bytes (upload.begin() + (long) offset, upload.begin() + (long) offset + irUploadMessageSize), check, callback, false);
 }
 
-int KivMidiTransmission::chooseIR_Check (const juce::MidiMessage& incoming, const juce::KIV_MIDI_IO::SendData* request)
+int KivMidiTransmission::chooseIR_Check (const juce::MidiMessage& incoming, const ostravel::KIV_MIDI_IO::SendData* request)
 {
     if (request == nullptr)
         return -1;
@@ -24,13 +24,13 @@ int KivMidiTransmission::chooseIR_Check (const juce::MidiMessage& incoming, cons
     return checkIRUploadReply (incoming, request->message);
 }
 
-void KivMidiTransmission::sendIRVolume (const juce::KIV_MIDI_IO::Callback& callback, const juce::uint8* volumes, juce::uint8 operation)
+void KivMidiTransmission::sendIRVolume (const ostravel::KIV_MIDI_IO::Callback& callback, const juce::uint8* volumes, juce::uint8 operation)
 {
     const auto message = buildIRVolumeMessage (volumes, operation);
     queue (Bytes (message.begin(), message.end()), bind (&KivMidiTransmission::sendIRVolume_Check), callback, false);
 }
 
-int KivMidiTransmission::sendIRVolume_Check (const juce::MidiMessage& incoming, const juce::KIV_MIDI_IO::SendData* request)
+int KivMidiTransmission::sendIRVolume_Check (const juce::MidiMessage& incoming, const ostravel::KIV_MIDI_IO::SendData* request)
 {
     return checkIRVolumeReply (incoming, request);
 }

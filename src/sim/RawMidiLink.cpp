@@ -9,7 +9,7 @@
 
 namespace
 {
-int indexOfPort (const std::vector<juce::MidiPortBackend::Port>& ports, const juce::String& name)
+int indexOfPort (const std::vector<ostravel::MidiPortBackend::Port>& ports, const juce::String& name)
 {
     for (size_t i = 0; i < ports.size(); ++i)
         if (ports[i].name == name)
@@ -19,7 +19,7 @@ int indexOfPort (const std::vector<juce::MidiPortBackend::Port>& ports, const ju
 }
 } // namespace
 
-RawMidiLink::RawMidiLink (std::shared_ptr<juce::VirtualMidiBackend> b, SimulatedUnit& unit,
+RawMidiLink::RawMidiLink (std::shared_ptr<ostravel::VirtualMidiBackend> b, SimulatedUnit& unit,
                           const juce::String& device, Log logTo)
     : backend (std::move (b)),
       deviceName (device),

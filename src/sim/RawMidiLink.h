@@ -24,7 +24,7 @@ public:
     using Log = std::function<void (const juce::String&)>;
 
     /** `unit` must have been created on `backend` and outlive the link. */
-    RawMidiLink (std::shared_ptr<juce::VirtualMidiBackend> backend, SimulatedUnit& unit,
+    RawMidiLink (std::shared_ptr<ostravel::VirtualMidiBackend> backend, SimulatedUnit& unit,
                  const juce::String& deviceName, Log log);
     ~RawMidiLink() override;
 
@@ -44,12 +44,12 @@ private:
     void closeDevice();
     void writeToDevice (const juce::uint8* data, size_t size);
 
-    const std::shared_ptr<juce::VirtualMidiBackend> backend;
+    const std::shared_ptr<ostravel::VirtualMidiBackend> backend;
     const juce::String deviceName;
     const Log log;
 
-    std::unique_ptr<juce::MidiPortInput> fromUnit;
-    std::unique_ptr<juce::MidiPortOutput> toUnit;
+    std::unique_ptr<ostravel::MidiPortInput> fromUnit;
+    std::unique_ptr<ostravel::MidiPortOutput> toUnit;
 
     MidiByteStream stream; // the reader thread's own
 

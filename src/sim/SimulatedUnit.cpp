@@ -122,7 +122,7 @@ int keyOf (const juce::MidiMessage& m)
 } // namespace
 
 //==============================================================================
-SimulatedUnit::SimulatedUnit (std::shared_ptr<juce::VirtualMidiBackend> b, const juce::String& name, bool plugNow)
+SimulatedUnit::SimulatedUnit (std::shared_ptr<ostravel::VirtualMidiBackend> b, const juce::String& name, bool plugNow)
     : backend (std::move (b)),
       portName (name),
       presets (SimFactory::makePresets()),

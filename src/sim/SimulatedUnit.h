@@ -51,7 +51,7 @@
     channel when it is omni) sets the parameter its table assigns to that number,
     and the tempo controllers (98 = 6, 99 = 38, then 6 and 38) set the tempo.
 */
-class SimulatedUnit : private juce::VirtualMidiBackend::Device
+class SimulatedUnit : private ostravel::VirtualMidiBackend::Device
 {
 public:
     using PresetDump = SimFactory::PresetDump;
@@ -59,7 +59,7 @@ public:
     using ParameterBlock = std::array<juce::uint8, 48>;
     using Volumes = std::array<juce::uint8, 8>;
 
-    explicit SimulatedUnit (std::shared_ptr<juce::VirtualMidiBackend> backend,
+    explicit SimulatedUnit (std::shared_ptr<ostravel::VirtualMidiBackend> backend,
                             const juce::String& portName = "Ostravel",
                             bool plugNow = true);
     ~SimulatedUnit() override;
@@ -155,7 +155,7 @@ private:
     static std::vector<juce::uint8> message (juce::uint8 group, juce::uint8 command, std::initializer_list<juce::uint8> data);
     std::vector<juce::uint8> statusMessage (juce::uint8 sub, juce::uint8 a, juce::uint8 b) const;
 
-    const std::shared_ptr<juce::VirtualMidiBackend> backend;
+    const std::shared_ptr<ostravel::VirtualMidiBackend> backend;
     const juce::String portName;
 
     mutable std::mutex portLock;

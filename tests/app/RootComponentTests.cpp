@@ -53,7 +53,7 @@ TEST (RootComponent, PaintsTheMarginAndThePanelInTheirColours)
         EXPECT_EQ (own.getPixelAt (10, 10), juce::Colour (0xff323e44));
 
         // The transport goes before the panel that listens to it, as in the editor.
-        juce::KIV_MIDI_IO_Manager::deleteShared();
+        ostravel::KIV_MIDI_IO_Manager::deleteShared();
     }
 }
 

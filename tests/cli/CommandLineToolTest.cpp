@@ -22,7 +22,7 @@ class CommandLineToolTest : public ::testing::Test
 protected:
     CommandLineToolTest()
     {
-        juce::MidiPortLayer::setBackend (backend);
+        ostravel::MidiPortLayer::setBackend (backend);
         unit = std::make_unique<SimulatedUnit> (backend);
         tool = std::make_unique<CommandLineTool> ([this] (const juce::String& line) { progress.add (line); });
 
@@ -34,7 +34,7 @@ protected:
     {
         tool.reset();
         unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
+        ostravel::MidiPortLayer::setBackend (nullptr);
     }
 
     bool unitHolds (const std::vector<SimulatedUnit::PresetDump>& presets) const
@@ -68,7 +68,7 @@ protected:
     };
 
     TempFolder tmp;
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     std::unique_ptr<SimulatedUnit> unit;
     std::unique_ptr<CommandLineTool> tool;
     std::unique_ptr<Watcher> watcher;

@@ -97,7 +97,7 @@ Samples expectedSamples (const std::vector<int>& frames)
     return s;
 }
 
-Samples samplesOf (const _IR_data& record)
+Samples samplesOf (const IRRecord& record)
 {
     Samples s;
     std::memcpy (s.data(), record.samples, sizeof (record.samples));
@@ -128,7 +128,7 @@ public:
         SimulatedUnit::Volumes volumes;
     };
 
-    juce::KIV_MIDI_IO::Callback callback()
+    ostravel::KIV_MIDI_IO::Callback callback()
     {
         return [this] (const DeviceReply& reply) {
             const auto* answer = reply.as<Reply::IRVolumes>();
@@ -170,7 +170,7 @@ public:
 
     /** Call with the transport's sendLock held since the requests were queued, so
         none of them has left yet. */
-    void hook (juce::KIV_MIDI_IO& io, SimulatedUnit* unit = nullptr, int loseReplyTo = -1)
+    void hook (ostravel::KIV_MIDI_IO& io, SimulatedUnit* unit = nullptr, int loseReplyTo = -1)
     {
         const juce::ScopedLock sl (io.sendLock);
 
@@ -178,7 +178,7 @@ public:
         {
             auto* r = io.sendList[i];
 
-            r->beforeSend = [this, i, unit, loseReplyTo] (const juce::KIV_MIDI_IO::SendData*) {
+            r->beforeSend = [this, i, unit, loseReplyTo] (const ostravel::KIV_MIDI_IO::SendData*) {
                 const std::lock_guard<std::mutex> l (lock);
                 const bool first = std::none_of (sent.begin(), sent.end(), [i] (auto& t) { return t.request == i; });
 
@@ -188,7 +188,7 @@ public:
                 sent.push_back ({ i, answered, juce::Time::getMillisecondCounterHiRes() });
             };
 
-            r->check = [this, original = r->check] (const juce::MidiMessage& m, const juce::KIV_MIDI_IO::SendData* d) {
+            r->check = [this, original = r->check] (const juce::MidiMessage& m, const ostravel::KIV_MIDI_IO::SendData* d) {
                 const int result = original (m, d);
 
                 if (result == 0)
@@ -223,11 +223,11 @@ protected:
     {
         IRFileFixture::SetUp();
 
-        backend = std::make_shared<juce::VirtualMidiBackend>();
-        juce::MidiPortLayer::setBackend (backend);
+        backend = std::make_shared<ostravel::VirtualMidiBackend>();
+        ostravel::MidiPortLayer::setBackend (backend);
         unit = std::make_unique<SimulatedUnit> (backend);
 
-        io = std::make_unique<juce::KIV_MIDI_IO>();
+        io = std::make_unique<ostravel::KIV_MIDI_IO>();
         io->addAutoConnectName ("Ostravel", &transmission);
         io->scanPorts();
         transmission.io = io.get();
@@ -244,7 +244,7 @@ protected:
         transmission.io = nullptr;
         io.reset();
         unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
+        ostravel::MidiPortLayer::setBackend (nullptr);
         backend.reset();
         irList.clear();
         IRFileFixture::TearDown();
@@ -270,7 +270,7 @@ protected:
     /** The uploader the IR editor hands to the import. */
     IRUploader uploader()
     {
-        return [this] (const _IR_data& record, int slot) {
+        return [this] (const IRRecord& record, int slot) {
             transmission.chooseIR (uploadCallbacks.callback(), &record, slot);
         };
     }
@@ -301,7 +301,7 @@ protected:
         EXPECT_EQ (held.md5, md5) << "slot " << slot;
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend;
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend;
     std::unique_ptr<SimulatedUnit> unit;
     // Hooked into queued requests and callbacks, so they outlive the transport even
     // when a test stops early with requests still queued.
@@ -310,7 +310,7 @@ protected:
     QueueSpy spy;
 
     KivMidiTransmission transmission;
-    std::unique_ptr<juce::KIV_MIDI_IO> io;
+    std::unique_ptr<ostravel::KIV_MIDI_IO> io;
 };
 
 class EndToEndIRImport : public EndToEndIRFixture
@@ -369,7 +369,7 @@ TEST_F (EndToEndIRImport, AWavFileReachesItsSlotWithTheSameSamplesNameAndDigest)
         IR_DataList reloaded;
         ASSERT_TRUE (importIRList (reloaded, {}));
         ASSERT_NE (reloaded.getUserIR (c.slot), nullptr);
-        EXPECT_EQ (std::memcmp (reloaded.getUserIR (c.slot), record, sizeof (_IR_data)), 0);
+        EXPECT_EQ (std::memcmp (reloaded.getUserIR (c.slot), record, sizeof (IRRecord)), 0);
 
         // Every byte sent, as the transport traced it and as the unit received it.
         const auto expected = simtest::buildUpload (c.sentName, samples, c.slot);
@@ -401,7 +401,7 @@ TEST_F (EndToEndIRReset, ResetUploadsTheBuiltInAndTheUnitHoldsItAgain)
     ASSERT_TRUE (waitForUploads (1));
     ASSERT_EQ (unit->getIrSlot (slot).samples, expectedSamples (frames));
 
-    const _IR_data& builtIn = *irList.builtInIRs[(size_t) slot];
+    const IRRecord& builtIn = *irList.builtInIRs[(size_t) slot];
     const auto builtInSamples = samplesOf (builtIn);
     ASSERT_NE (builtInSamples, Samples {}) << "the built-in responses are missing from the build";
 

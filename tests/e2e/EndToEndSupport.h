@@ -45,16 +45,16 @@ inline Bytes int32Bytes (juce::int32 v)
     interleave. Both arrive on the MIDI thread under the transport's locks: only
     copy under our own lock there, never wait for anything.
 */
-class EventLog : public juce::KivMessageManagerListener
+class EventLog : public ostravel::KivMessageManagerListener
 {
 public:
-    EventLog() { juce::KivMessageManager::addListener (this); }
-    ~EventLog() override { juce::KivMessageManager::removeListener (this); }
+    EventLog() { ostravel::KivMessageManager::addListener (this); }
+    ~EventLog() override { ostravel::KivMessageManager::removeListener (this); }
 
-    void handleNotification (const juce::KivNotification::Any& notification) override
+    void handleNotification (const ostravel::KivNotification::Any& notification) override
     {
         // Port events are the transport's business, not the unit's.
-        if (std::holds_alternative<juce::KivNotification::MidiDeviceChange> (notification))
+        if (std::holds_alternative<ostravel::KivNotification::MidiDeviceChange> (notification))
             return;
 
         const auto r = testutil::recordOf (notification);
@@ -142,10 +142,10 @@ struct TableSink
 
 /** Starts the handshake the way the main panel does: from the connection event
     that completes the pair of ports. */
-class HandshakeStarter : public juce::KIV_MIDI_IO::Listener
+class HandshakeStarter : public ostravel::KIV_MIDI_IO::Listener
 {
 public:
-    HandshakeStarter (juce::KIV_MIDI_IO& t, KivMidiTransmission& p, KivMidiTransmission::Callback cb)
+    HandshakeStarter (ostravel::KIV_MIDI_IO& t, KivMidiTransmission& p, KivMidiTransmission::Callback cb)
         : io (t),
           protocol (p),
           callback (std::move (cb)) {}
@@ -173,7 +173,7 @@ public:
     std::atomic<int> started { 0 };
 
 private:
-    juce::KIV_MIDI_IO& io;
+    ostravel::KIV_MIDI_IO& io;
     KivMidiTransmission& protocol;
     KivMidiTransmission::Callback callback;
     mutable std::mutex lock;
@@ -229,11 +229,11 @@ protected:
     void SetUp() override
     {
         KivMidiTransmission::firmwareVersion = 0;
-        backend = std::make_shared<juce::VirtualMidiBackend>();
-        juce::MidiPortLayer::setBackend (backend);
+        backend = std::make_shared<ostravel::VirtualMidiBackend>();
+        ostravel::MidiPortLayer::setBackend (backend);
         unit = std::make_unique<SimulatedUnit> (backend, "Ostravel", false);
 
-        io = std::make_unique<juce::KIV_MIDI_IO>();
+        io = std::make_unique<ostravel::KIV_MIDI_IO>();
         transmission.io = io.get();
         sink->table = &transmission;
 
@@ -251,7 +251,7 @@ protected:
         io.reset();
         transmission.io = nullptr;
         unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
+        ostravel::MidiPortLayer::setBackend (nullptr);
         backend.reset();
         KivMidiTransmission::firmwareVersion = 0;
     }
@@ -350,9 +350,9 @@ protected:
         return b;
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend;
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend;
     std::unique_ptr<SimulatedUnit> unit;
-    std::unique_ptr<juce::KIV_MIDI_IO> io;
+    std::unique_ptr<ostravel::KIV_MIDI_IO> io;
     KivMidiTransmission transmission;
     EventLog log;
     std::shared_ptr<TableSink> sink = std::make_shared<TableSink>();

@@ -20,7 +20,7 @@ float ramp (int, int k)
 
 using irtest::wav24;
 
-std::unique_ptr<_IR_data> decodeFile (const juce::File& f)
+std::unique_ptr<IRRecord> decodeFile (const juce::File& f)
 {
     juce::MemoryBlock bytes;
     EXPECT_TRUE (f.loadFileAsData (bytes));
@@ -82,7 +82,7 @@ TEST (IRConversion, A24BitValueBecomesItsLeftAlignedIntegerTimesTheFixedScale)
 {
     const std::vector<int> frames { 0, 1, -1, 8388607, -8388608, 0x123456, -0x654321, 4096, 777 };
     const auto bytes = wav24 (frames);
-    _IR_data record {};
+    IRRecord record {};
 
     ASSERT_TRUE (decodeIRSamples (bytes.getData(), bytes.getSize(), record));
 
@@ -133,8 +133,8 @@ TEST_F (IRImport, ImportStoresTheRecordSavesTheListAndUploadsIt)
 
     std::vector<int> uploadedSlots;
     juce::String uploadedName;
-    _IR_data uploaded {};
-    const bool ok = importIRFile (list, 2, file, [&] (const _IR_data& r, int slot) {
+    IRRecord uploaded {};
+    const bool ok = importIRFile (list, 2, file, [&] (const IRRecord& r, int slot) {
         uploadedSlots.push_back (slot);
         uploadedName = irFieldText (r.name);
         uploaded = r;
@@ -148,7 +148,7 @@ TEST_F (IRImport, ImportStoresTheRecordSavesTheListAndUploadsIt)
     IR_DataList saved;
     EXPECT_TRUE (importIRList (saved, {}));
     ASSERT_NE (saved.getUserIR (2), nullptr);
-    EXPECT_EQ (0, std::memcmp (saved.getUserIR (2), &uploaded, sizeof (_IR_data)));
+    EXPECT_EQ (0, std::memcmp (saved.getUserIR (2), &uploaded, sizeof (IRRecord)));
     EXPECT_EQ (uploadedSlots, std::vector<int> { 2 });
     EXPECT_EQ (uploadedName, "MyCab.wav");
     ASSERT_NE (list.getUserIR (2), nullptr);
@@ -188,9 +188,9 @@ TEST_F (IRImport, AFileThatCannotBeDecodedLeavesTheSlotAsItWas)
     for (const auto& f : inputs)
     {
         SCOPED_TRACE (f.getFullPathName());
-        EXPECT_FALSE (importIRFile (list, 5, f, [&] (const _IR_data&, int) { ++uploads; }));
+        EXPECT_FALSE (importIRFile (list, 5, f, [&] (const IRRecord&, int) { ++uploads; }));
         ASSERT_NE (list.getUserIR (5), nullptr);
-        EXPECT_EQ (0, std::memcmp (list.getUserIR (5), &before, sizeof (_IR_data)));
+        EXPECT_EQ (0, std::memcmp (list.getUserIR (5), &before, sizeof (IRRecord)));
         EXPECT_FALSE (importIRFile (list, 1, f, {}));
         EXPECT_EQ (list.getUserIR (1), nullptr);
     }

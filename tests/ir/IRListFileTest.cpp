@@ -111,7 +111,7 @@ TEST_F (IRListFile, RejectedFilesLeaveTheLibraryAndRewriteTheDefaultOnlyOnceThei
 
     auto container = [&] (const char* name, const char* header, const juce::MemoryBlock& payload) {
         auto f = folder.getChildFile (name);
-        EXPECT_TRUE (juce::ConfigLoader::saveConfigToFile (header, payload.getData(), (int) payload.getSize(),
+        EXPECT_TRUE (ostravel::ConfigLoader::saveConfigToFile (header, payload.getData(), (int) payload.getSize(),
                                                            f.getFullPathName()));
         return f;
     };
@@ -157,7 +157,7 @@ TEST_F (IRListFile, RejectedFilesLeaveTheLibraryAndRewriteTheDefaultOnlyOnceThei
 
         EXPECT_EQ (list.userIRs.size(), 1u);
         ASSERT_NE (list.getUserIR (4), nullptr);
-        EXPECT_EQ (0, std::memcmp (list.getUserIR (4), &before, sizeof (_IR_data)));
+        EXPECT_EQ (0, std::memcmp (list.getUserIR (4), &before, sizeof (IRRecord)));
         EXPECT_EQ (list.builtInIRs[0].get(), builtIn0);
         EXPECT_EQ (configFile().existsAsFile(), c.rewritesDefault);
 
@@ -167,7 +167,7 @@ TEST_F (IRListFile, RejectedFilesLeaveTheLibraryAndRewriteTheDefaultOnlyOnceThei
             ASSERT_TRUE (importIRList (saved, {}));
             EXPECT_EQ (saved.userIRs.size(), 1u);
             ASSERT_NE (saved.getUserIR (4), nullptr);
-            EXPECT_EQ (0, std::memcmp (saved.getUserIR (4), &before, sizeof (_IR_data)));
+            EXPECT_EQ (0, std::memcmp (saved.getUserIR (4), &before, sizeof (IRRecord)));
         }
     }
 }
@@ -191,7 +191,7 @@ TEST_F (IRListFile, OnlyAPresenceByteOfOneCountsAndUnterminatedTextIsReadSafely)
     std::memcpy (bytes + 4, presence, 8);
 
     const auto file = folder.getChildFile ("presence.kivcfg");
-    ASSERT_TRUE (juce::ConfigLoader::saveConfigToFile ("Ostravel I.R. Data", payload.getData(),
+    ASSERT_TRUE (ostravel::ConfigLoader::saveConfigToFile ("Ostravel I.R. Data", payload.getData(),
                                                        (int) payload.getSize(), file.getFullPathName()));
 
     IR_DataList list;
@@ -222,7 +222,7 @@ TEST_F (IRListFile, AConfigurationFileNotItsOwnIsKeptAsideBeforeItIsReplaced)
         juce::MemoryBlock p ((size_t) size, true);
         std::memcpy (p.getData(), &version, 4);
         return [p] (const juce::File& f) {
-            return juce::ConfigLoader::saveConfigToFile (irListHeaderText, p.getData(), (int) p.getSize(), f.getFullPathName());
+            return ostravel::ConfigLoader::saveConfigToFile (irListHeaderText, p.getData(), (int) p.getSize(), f.getFullPathName());
         };
     };
 

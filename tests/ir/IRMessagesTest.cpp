@@ -20,7 +20,7 @@ Bytes message (const Bytes& all, int index)
 
 // A second, deliberately plain reading of the upload tables: every message is built
 // field by field and every checksum is recomputed from scratch.
-Bytes referenceUpload (const _IR_data& r, int slot)
+Bytes referenceUpload (const IRRecord& r, int slot)
 {
     Bytes src (2058, 0);
     std::memcpy (src.data(), r.samples, 2048);
@@ -258,7 +258,7 @@ TEST (IRVolume, MessagesRepliesAndValues)
     int calls = 0;
     bool answered = false;
     juce::uint8 got[8] = {};
-    juce::KIV_MIDI_IO::SendData request;
+    ostravel::KIV_MIDI_IO::SendData request;
     request.callback = [&] (const DeviceReply& reply) {
         ++calls;
 

@@ -14,15 +14,15 @@
 namespace irtest
 {
 /** A record with every byte zero. */
-inline std::unique_ptr<_IR_data> zeroRecord()
+inline std::unique_ptr<IRRecord> zeroRecord()
 {
-    auto r = std::make_unique<_IR_data>();
-    std::memset (r.get(), 0, sizeof (_IR_data));
+    auto r = std::make_unique<IRRecord>();
+    std::memset (r.get(), 0, sizeof (IRRecord));
     return r;
 }
 
 /** A user record with recognisable names and samples derived from `seed`. */
-inline std::unique_ptr<_IR_data> sampleRecord (int seed, const char* name)
+inline std::unique_ptr<IRRecord> sampleRecord (int seed, const char* name)
 {
     auto r = zeroRecord();
     setIRField (r->name, name);
@@ -74,7 +74,7 @@ class IRFileFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        juce::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+        ostravel::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
         configFile().deleteFile();
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("ostravel-ir-test", "");
@@ -87,7 +87,7 @@ protected:
         configFile().deleteFile();
     }
 
-    static juce::File configFile() { return juce::File (juce::ConfigLoader::fullpath); }
+    static juce::File configFile() { return juce::File (ostravel::ConfigLoader::fullpath); }
 
     /** Writes an audio file with JUCE's writer of `format`; frame k of channel c is
         signal (c, k). */

@@ -61,13 +61,13 @@ std::vector<int> placesOf (const std::vector<PresetFile::Preset>& presets)
     and a sync, wired as the main panel and the command line wire them: replies come
     on the MIDI thread and reach the sync through a DeviceEventQueue, and so do a lost
     port and a cancel. */
-struct SyncRig : private juce::KIV_MIDI_IO::Listener
+struct SyncRig : private ostravel::KIV_MIDI_IO::Listener
 {
     SyncRig()
     {
-        juce::MidiPortLayer::setBackend (backend);
+        ostravel::MidiPortLayer::setBackend (backend);
         unit = std::make_unique<SimulatedUnit> (backend);
-        io = std::make_unique<juce::KIV_MIDI_IO>();
+        io = std::make_unique<ostravel::KIV_MIDI_IO>();
         transmission.io = io.get();
         io->addListener (&transmission);
         io->addListener (this);
@@ -86,8 +86,8 @@ struct SyncRig : private juce::KIV_MIDI_IO::Listener
         transmission.io = nullptr;
         sync.reset();
         unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
-        juce::KivMessageManager::deleteInstance();
+        ostravel::MidiPortLayer::setBackend (nullptr);
+        ostravel::KivMessageManager::deleteInstance();
     }
 
     bool isConnected() const { return io->isInputOpen() && io->isOutputOpen(); }
@@ -142,16 +142,16 @@ struct SyncRig : private juce::KIV_MIDI_IO::Listener
         io->callCancelOnListeners();
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     std::unique_ptr<SimulatedUnit> unit;
     DeviceEventQueue events;
-    std::unique_ptr<juce::KIV_MIDI_IO> io;
+    std::unique_ptr<ostravel::KIV_MIDI_IO> io;
     KivMidiTransmission transmission;
     std::unique_ptr<PresetSync> sync;
     std::vector<PresetSync::Outcome> outcomes;
 
 private:
-    juce::KIV_MIDI_IO::Callback makeCallback()
+    ostravel::KIV_MIDI_IO::Callback makeCallback()
     {
         // MIDI thread, transport locks held: hand over a copy, never wait.
         return [this] (const DeviceReply& reply) { events.post ([this, reply] { handleReply (reply); }); };
@@ -173,7 +173,7 @@ private:
             events.post ([this] { sync->connectionLost(); });
     }
 
-    void cancleAllOutputMessage() override
+    void cancelAllOutputMessages() override
     {
         // Behind the replies already handed over: acknowledgements on their way still
         // count for what reached the unit.

@@ -46,7 +46,7 @@ TEST_F (Handshake, EachStepIsBoundToItsOwnCheck)
 
     // Checked through the request records themselves, so their callbacks run.
     auto run = [&] (size_t step, const juce::MidiMessage& reply) {
-        juce::KIV_MIDI_IO::SendData r;
+        ostravel::KIV_MIDI_IO::SendData r;
         r.callback = q[step].callback;
         r.message = toMessage (q[step].bytes);
         return q[step].check (reply, &r);

@@ -10,7 +10,7 @@ using namespace protocol_test;
 
 namespace
 {
-using CheckFn = int (KivMidiTransmission::*) (const juce::MidiMessage&, const juce::KIV_MIDI_IO::SendData*);
+using CheckFn = int (KivMidiTransmission::*) (const juce::MidiMessage&, const ostravel::KIV_MIDI_IO::SendData*);
 
 const CheckFn allChecks[] = {
     &KivMidiTransmission::getMidiccID_Check,
@@ -108,7 +108,7 @@ TEST (ProtocolFuzz, AnyIncomingBytesAreHandledSafely)
 
         for (auto check : allChecks)
         {
-            for (auto* request : { &rename, &shortRequest, (juce::KIV_MIDI_IO::SendData*) nullptr })
+            for (auto* request : { &rename, &shortRequest, (ostravel::KIV_MIDI_IO::SendData*) nullptr })
             {
                 const auto result = (t.*check) (message, request);
                 ASSERT_TRUE (result == 0 || result == -1) << "checks answer -1 or 0 only";

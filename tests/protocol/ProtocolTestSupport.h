@@ -100,7 +100,7 @@ struct CallbackRecorder
 
     std::vector<Call> calls;
 
-    juce::KIV_MIDI_IO::Callback callback()
+    ostravel::KIV_MIDI_IO::Callback callback()
     {
         return [this] (const DeviceReply& reply) { calls.push_back (testutil::recordOf (reply)); };
     }
@@ -127,9 +127,9 @@ struct CallbackRecorder
 };
 
 /** A request record as the queue would hold it, for calling checks directly. */
-inline juce::KIV_MIDI_IO::SendData makeRequest (const Bytes& bytes, CallbackRecorder* recorder)
+inline ostravel::KIV_MIDI_IO::SendData makeRequest (const Bytes& bytes, CallbackRecorder* recorder)
 {
-    juce::KIV_MIDI_IO::SendData r;
+    ostravel::KIV_MIDI_IO::SendData r;
     r.message = toMessage (bytes);
 
     if (recorder != nullptr)
@@ -138,15 +138,15 @@ inline juce::KIV_MIDI_IO::SendData makeRequest (const Bytes& bytes, CallbackReco
     return r;
 }
 
-class NotificationRecorder : public juce::KivMessageManagerListener
+class NotificationRecorder : public ostravel::KivMessageManagerListener
 {
 public:
     using Note = testutil::EventRecord;
 
-    NotificationRecorder() { juce::KivMessageManager::addListener (this); }
-    ~NotificationRecorder() override { juce::KivMessageManager::removeListener (this); }
+    NotificationRecorder() { ostravel::KivMessageManager::addListener (this); }
+    ~NotificationRecorder() override { ostravel::KivMessageManager::removeListener (this); }
 
-    void handleNotification (const juce::KivNotification::Any& notification) override
+    void handleNotification (const ostravel::KivNotification::Any& notification) override
     {
         const juce::ScopedLock sl (lock);
         notes.push_back (testutil::recordOf (notification));
@@ -176,7 +176,7 @@ private:
 };
 
 /** What reaches the unit's side of the output port. */
-class RecordingDevice : public juce::VirtualMidiBackend::Device
+class RecordingDevice : public ostravel::VirtualMidiBackend::Device
 {
 public:
     void messageFromHost (int, const juce::MidiMessage& message) override
@@ -219,12 +219,12 @@ class ConnectedProtocolTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        backend = std::make_shared<juce::VirtualMidiBackend>();
-        juce::MidiPortLayer::setBackend (backend);
+        backend = std::make_shared<ostravel::VirtualMidiBackend>();
+        ostravel::MidiPortLayer::setBackend (backend);
         inputPort = backend->publishInput ("Ostravel");
         backend->publishOutput ("Ostravel", &device);
 
-        io = std::make_unique<juce::KIV_MIDI_IO>();
+        io = std::make_unique<ostravel::KIV_MIDI_IO>();
         io->addAutoConnectName ("Ostravel", &transmission);
         io->scanPorts();
         transmission.io = io.get();
@@ -237,15 +237,15 @@ protected:
     {
         transmission.io = nullptr;
         io.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
+        ostravel::MidiPortLayer::setBackend (nullptr);
         backend.reset();
     }
 
     struct Queued
     {
         Bytes bytes;
-        juce::KIV_MIDI_IO::Check check;
-        juce::KIV_MIDI_IO::Callback callback;
+        ostravel::KIV_MIDI_IO::Check check;
+        ostravel::KIV_MIDI_IO::Callback callback;
         juce::uint32 waitMs;
     };
 
@@ -261,9 +261,9 @@ protected:
     }
 
     RecordingDevice device;
-    std::shared_ptr<juce::VirtualMidiBackend> backend;
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend;
     int inputPort = 0;
-    std::unique_ptr<juce::KIV_MIDI_IO> io;
+    std::unique_ptr<ostravel::KIV_MIDI_IO> io;
     KivMidiTransmission transmission;
 };
 

@@ -4,7 +4,7 @@ using namespace protocol_test;
 
 namespace
 {
-using CheckFn = int (KivMidiTransmission::*) (const juce::MidiMessage&, const juce::KIV_MIDI_IO::SendData*);
+using CheckFn = int (KivMidiTransmission::*) (const juce::MidiMessage&, const ostravel::KIV_MIDI_IO::SendData*);
 
 struct CheckCase
 {
@@ -273,7 +273,7 @@ TEST (ReplyCheck, BatchOfNReportsEachAckAndOneCompletion)
 TEST (ReplyCheck, ChecksWithoutACallbackOrRequestStayQuiet)
 {
     KivMidiTransmission t;
-    juce::KIV_MIDI_IO::SendData bare; // no callback at all
+    ostravel::KIV_MIDI_IO::SendData bare; // no callback at all
 
     EXPECT_EQ (t.getMidiccID_Check (toMessage (deviceMessage (0x70, 0x01, Bytes (38, 1))), &bare), 0);
     EXPECT_EQ (t.setSinglePresetCheck (toMessage (writeAck), nullptr), -1) << "no write to compare with";

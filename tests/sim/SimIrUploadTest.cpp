@@ -39,7 +39,7 @@ struct SimIrUpload : public ::testing::Test
         }
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     SimulatedUnit unit { backend };
     SimTestHost host { *backend };
 };

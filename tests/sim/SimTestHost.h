@@ -13,7 +13,7 @@
 class SimTestHost : private juce::MidiInputCallback
 {
 public:
-    explicit SimTestHost (juce::VirtualMidiBackend& b, const juce::String& name = "Ostravel") : backend (b)
+    explicit SimTestHost (ostravel::VirtualMidiBackend& b, const juce::String& name = "Ostravel") : backend (b)
     {
         const int in = backend.getInputNames().indexOf (name);
         const int out = backend.getOutputNames().indexOf (name);
@@ -74,9 +74,9 @@ private:
         arrived.notify_all();
     }
 
-    juce::VirtualMidiBackend& backend;
-    std::unique_ptr<juce::MidiPortInput> input;
-    std::unique_ptr<juce::MidiPortOutput> output;
+    ostravel::VirtualMidiBackend& backend;
+    std::unique_ptr<ostravel::MidiPortInput> input;
+    std::unique_ptr<ostravel::MidiPortOutput> output;
     mutable std::mutex lock;
     std::condition_variable arrived;
     std::vector<std::vector<juce::uint8>> messages;

@@ -15,7 +15,7 @@ const auto versionReply = msg ("10 17 F7");
 
 struct SimulatedUnitBehaviour : public ::testing::Test
 {
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     SimulatedUnit unit { backend };
     SimTestHost host { *backend };
 };
@@ -171,7 +171,7 @@ TEST_F (SimulatedUnitBehaviour, LogsEveryMessageInOrderWithCounts)
 
 TEST (SimulatedUnitShutdown, DestroysPromptlyWithWorkPendingAndReplyDelayed)
 {
-    auto backend = std::make_shared<juce::VirtualMidiBackend>();
+    auto backend = std::make_shared<ostravel::VirtualMidiBackend>();
     auto unit = std::make_unique<SimulatedUnit> (backend);
     SimTestHost host (*backend);
     unit->setReplyDelay (10000);
@@ -187,7 +187,7 @@ TEST (SimulatedUnitShutdown, DestroysPromptlyWithWorkPendingAndReplyDelayed)
 
 TEST (SimulatedUnitThreads, StreamsFromSeveralThreadsWithoutLosingOrder)
 {
-    auto backend = std::make_shared<juce::VirtualMidiBackend>();
+    auto backend = std::make_shared<ostravel::VirtualMidiBackend>();
     SimulatedUnit unit (backend);
     SimTestHost host (*backend);
 

@@ -12,7 +12,7 @@ std::vector<juce::uint8> msg (const char* body)
 
 struct SimulatedUnitRequests : public ::testing::Test
 {
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     SimulatedUnit unit { backend };
     SimTestHost host { *backend };
 };

@@ -119,9 +119,9 @@ inline EventRecord recordOf (const DeviceReply& reply)
     return {};
 }
 
-inline EventRecord recordOf (const juce::KivNotification::Any& notification)
+inline EventRecord recordOf (const ostravel::KivNotification::Any& notification)
 {
-    namespace N = juce::KivNotification;
+    namespace N = ostravel::KivNotification;
 
     if (const auto* n = std::get_if<N::SwitchPreset> (&notification))
         return makeRecord (0, NoteName::switchPreset, int32Of (n->index));

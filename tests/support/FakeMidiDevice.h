@@ -14,7 +14,7 @@ namespace testutil
     responder. Answers are sent from the sender's thread straight into the port's
     delivery queue, which is what a fast real unit looks like to the transport.
 */
-class FakeMidiDevice : public juce::VirtualMidiBackend::Device
+class FakeMidiDevice : public ostravel::VirtualMidiBackend::Device
 {
 public:
     using Responder = std::function<std::vector<juce::MidiMessage> (const juce::MidiMessage&)>;
@@ -25,7 +25,7 @@ public:
         double timeMs;
     };
 
-    FakeMidiDevice (std::shared_ptr<juce::VirtualMidiBackend> backendToUse, const juce::String& name)
+    FakeMidiDevice (std::shared_ptr<ostravel::VirtualMidiBackend> backendToUse, const juce::String& name)
         : backend (std::move (backendToUse)),
           portName (name)
     {
@@ -101,7 +101,7 @@ public:
     int getOutputId() const { return outputId; }
 
 private:
-    std::shared_ptr<juce::VirtualMidiBackend> backend;
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend;
     juce::String portName;
     int inputId = 0, outputId = 0;
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 using namespace juce;
+using namespace ostravel;
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include <thread>
 
 using namespace juce;
+using namespace ostravel;
 
 namespace
 {

@@ -18,7 +18,7 @@ struct Listener
     std::function<void()> onCall = {};
 };
 
-using List = juce::ListenerManager<Listener>;
+using List = ostravel::ListenerManager<Listener>;
 
 std::string calledNames (const List& list, std::vector<std::string>& log)
 {

@@ -8,6 +8,7 @@
 #include <thread>
 
 using namespace juce;
+using namespace ostravel;
 using testutil::bytes;
 using testutil::FakeMidiDevice;
 using testutil::pumpFor;

@@ -5,6 +5,7 @@
 #include <limits>
 
 using namespace juce;
+using namespace ostravel;
 using Port = MidiPortBackend::Port;
 using Ports = std::vector<Port>;
 

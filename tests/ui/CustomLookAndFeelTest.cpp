@@ -22,7 +22,7 @@ int brightestAlpha (const juce::Image& image)
 
 TEST (CustomLookAndFeel, FontHeightsFollowTheComponentWithOrWithoutTheTypeface)
 {
-    juce::CustomLookAndFeel_V1 look;
+    ostravel::CustomLookAndFeel_V1 look;
     juce::TextButton button ("Save");
     button.setSize (80, 30);
     juce::Label label ("name", "Input\n(Drive/Dist)");
@@ -55,7 +55,7 @@ TEST (CustomLookAndFeel, FontHeightsFollowTheComponentWithOrWithoutTheTypeface)
 
 TEST (CustomLookAndFeel, ADisabledButtonDrawsItsTextAtHalfItsAlpha)
 {
-    juce::CustomLookAndFeel_V1 look;
+    ostravel::CustomLookAndFeel_V1 look;
     look.setCustomTypeFace (BinaryData::PlayRegular_ttf, (size_t) BinaryData::PlayRegular_ttfSize);
     juce::TextButton button ("MIDI");
     button.setSize (80, 30);

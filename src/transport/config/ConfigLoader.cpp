@@ -11,8 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 String ConfigLoader::fullpath;
 
@@ -446,4 +447,4 @@ int ConfigLoader::loadConfigFromFile (String header, void* data, int size, Strin
     return wanted;
 }
 
-} // namespace juce
+} // namespace ostravel

@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 /**
     Reads and writes the program's tagged container files:
@@ -77,4 +78,4 @@ public:
     static constexpr int64 maxFileSize = 4 * 1024 * 1024;
 };
 
-} // namespace juce
+} // namespace ostravel

@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <string>
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 namespace
 {
@@ -335,7 +336,7 @@ void KIV_MIDI_IO::setMidiOutput (int index)
         outputInfo = {};
 }
 
-void KIV_MIDI_IO::checkDeivceIfChanged (bool isInput)
+void KIV_MIDI_IO::checkDeviceIfChanged (bool isInput)
 {
     const auto ports = isInput ? backend->getInputPorts() : backend->getOutputPorts();
     const auto names = namesOf (ports);
@@ -366,13 +367,13 @@ void KIV_MIDI_IO::checkDeivceIfChanged (bool isInput)
             {
                 const IncomingScope il (incomingLock);
                 setMidiInput (-1, autoConnectInfo.listener);
-                sentDeviceChangeEvent (false, true);
+                sendDeviceChangeEvent (false, true);
             }
             else
             {
                 setMidiOutput (-1);
                 removeAllMsgInList();
-                sentDeviceChangeEvent (false, false);
+                sendDeviceChangeEvent (false, false);
             }
         }
     }
@@ -393,12 +394,12 @@ void KIV_MIDI_IO::checkDeivceIfChanged (bool isInput)
             {
                 const IncomingScope il (incomingLock);
                 setMidiInput (i, autoConnectInfo.listener);
-                sentDeviceChangeEvent (true, true);
+                sendDeviceChangeEvent (true, true);
             }
             else
             {
                 setMidiOutput (i);
-                sentDeviceChangeEvent (true, false);
+                sendDeviceChangeEvent (true, false);
             }
         }
     }
@@ -411,7 +412,7 @@ void KIV_MIDI_IO::checkDeivceIfChanged (bool isInput)
     releaseRetiredInputs();
 }
 
-void KIV_MIDI_IO::sentDeviceChangeEvent (bool connected, bool isInput)
+void KIV_MIDI_IO::sendDeviceChangeEvent (bool connected, bool isInput)
 {
     const IncomingScope il (incomingLock);
     const auto registered = isInput ? autoConnectInfo.inputNames : autoConnectInfo.outputNames;
@@ -436,8 +437,8 @@ void KIV_MIDI_IO::timerCallback()
 void KIV_MIDI_IO::scanPorts()
 {
     // Output first: when the unit arrives, the input event is the one that completes the pair.
-    checkDeivceIfChanged (false);
-    checkDeivceIfChanged (true);
+    checkDeviceIfChanged (false);
+    checkDeviceIfChanged (true);
 }
 
 //==============================================================================
@@ -524,7 +525,7 @@ void KIV_MIDI_IO::removeAllMsgInList()
 
 void KIV_MIDI_IO::callCancelOnListeners()
 {
-    listeners.call ([] (Listener& l) { l.cancleAllOutputMessage(); });
+    listeners.call ([] (Listener& l) { l.cancelAllOutputMessages(); });
 }
 
 KIV_MIDI_IO::QueueHead KIV_MIDI_IO::getQueueHead() const
@@ -720,4 +721,4 @@ void KIV_MIDI_IO::handlePartialSysexMessage (MidiInput* source, const uint8* dat
     listeners.call ([&] (Listener& l) { l.handlePartialSysexMessage (source, data, numBytes, timestamp); });
 }
 
-} // namespace juce
+} // namespace ostravel

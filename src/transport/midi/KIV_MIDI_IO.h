@@ -10,8 +10,9 @@
 // and call it.
 struct DeviceReply;
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 /**
     The program's single MIDI transport: finds the unit's ports by name, opens and
@@ -55,7 +56,7 @@ public:
         virtual void handleIncomingMidiMessage (MidiInput* source, const MidiMessage& message) { ignoreUnused (source, message); }
         virtual void handlePartialSysexMessage (MidiInput* source, const uint8* data, int numBytes, double timestamp) { ignoreUnused (source, data, numBytes, timestamp); }
         virtual void deviceConnectChange (bool connected, bool isInput, String name) { ignoreUnused (connected, isInput, name); }
-        virtual void cancleAllOutputMessage() {}
+        virtual void cancelAllOutputMessages() {}
     };
 
     /**
@@ -103,7 +104,7 @@ public:
         String device;
     };
 
-    struct _AutoConnectInfo
+    struct AutoConnectInfo
     {
         Listener* listener = nullptr;
         StringArray inputNames;
@@ -137,11 +138,11 @@ public:
     /** One scan of one direction. A closed direction opens the port that
         UnitPortMatch picks for each registered name, on the device of the other
         direction's open port if it has one. */
-    void checkDeivceIfChanged (bool isInput);
+    void checkDeviceIfChanged (bool isInput);
 
     /** One scan of both directions, output first, as the timer runs it every 1.1 s. */
     void scanPorts();
-    void sentDeviceChangeEvent (bool connected, bool isInput);
+    void sendDeviceChangeEvent (bool connected, bool isInput);
 
     bool isInputOpen() const;
     bool isOutputOpen() const;
@@ -215,7 +216,7 @@ public:
     MidiDeviceInfo outputInfo;
     ListenerManager<Listener> listeners;
     OwnedArray<SendData> sendList;
-    _AutoConnectInfo autoConnectInfo;
+    AutoConnectInfo autoConnectInfo;
     CriticalSection incomingLock;
     CriticalSection sendLock;
 
@@ -281,4 +282,4 @@ struct KIV_MIDI_IO_Manager
     static void deleteShared();
 };
 
-} // namespace juce
+} // namespace ostravel

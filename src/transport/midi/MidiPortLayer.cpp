@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <mutex>
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 namespace
 {
@@ -175,4 +176,4 @@ void MidiPortLayer::setBackend (std::shared_ptr<MidiPortBackend> backend)
     h.backend = std::move (backend);
 }
 
-} // namespace juce
+} // namespace ostravel

@@ -4,8 +4,9 @@
 
 #include <vector>
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 /** An open input port. Incoming messages reach the callback given at opening,
     on a thread of the port (never the message thread), once start() was called. */
@@ -78,4 +79,4 @@ struct MidiPortLayer
     static std::shared_ptr<MidiPortBackend> createSystemBackend();
 };
 
-} // namespace juce
+} // namespace ostravel

@@ -2,8 +2,9 @@
 
 #include <limits>
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 namespace
 {
@@ -98,4 +99,4 @@ int UnitPortMatch::choose (const String& registered,
     return best;
 }
 
-} // namespace juce
+} // namespace ostravel

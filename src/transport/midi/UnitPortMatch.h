@@ -2,8 +2,9 @@
 
 #include "MidiPortLayer.h"
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 /**
     Which listed port belongs to a unit registered under a name.
@@ -36,4 +37,4 @@ struct UnitPortMatch
                        const String& pairedDevice = {});
 };
 
-} // namespace juce
+} // namespace ostravel

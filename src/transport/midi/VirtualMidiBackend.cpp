@@ -2,8 +2,9 @@
 
 #include <deque>
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 struct VirtualMidiBackend::PortState
 {
@@ -389,4 +390,4 @@ std::unique_ptr<MidiPortOutput> VirtualMidiBackend::openOutput (int index)
     return std::make_unique<Output> (list[(size_t) index]);
 }
 
-} // namespace juce
+} // namespace ostravel

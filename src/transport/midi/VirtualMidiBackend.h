@@ -2,8 +2,9 @@
 
 #include "MidiPortLayer.h"
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 /**
     An in-process MIDI service. Devices publish named ports and withdraw them at
@@ -88,4 +89,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE (VirtualMidiBackend)
 };
 
-} // namespace juce
+} // namespace ostravel

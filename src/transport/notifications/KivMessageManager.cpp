@@ -1,7 +1,8 @@
 #include "KivMessageManager.h"
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 KivMessageManager* KivMessageManager::manager = nullptr;
 
@@ -55,4 +56,4 @@ int KivMessageManager::getNumListeners() const
     return listeners.size();
 }
 
-} // namespace juce
+} // namespace ostravel

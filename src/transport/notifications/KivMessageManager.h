@@ -3,8 +3,9 @@
 #include "Notifications.h"
 #include "../utilities/ListenerManager.h"
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 /** Receives every notification posted through KivMessageManager. */
 class KivMessageManagerListener
@@ -49,4 +50,4 @@ private:
 };
 
 
-} // namespace juce
+} // namespace ostravel

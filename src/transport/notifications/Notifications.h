@@ -11,8 +11,9 @@
     what it carries. Most come from the unit: the protocol object posts them while it
     handles what the unit sends on its own, the transport when a port comes or goes.
 */
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 namespace KivNotification
 {
 /** The unit switched to stored preset `index` (0-127). */
@@ -88,4 +89,4 @@ struct MidiDeviceChange
 using Any = std::variant<SwitchPreset, SetCurSet, SetConnectStatus, SetShortConnect, SetManualMode, ChoosePreset, DealMidiCC,
                          ChoosePresetUpdate, ManualUpdate, ShowProcessDialog, FirmwareVersionChange, MidiDeviceChange>;
 } // namespace KivNotification
-} // namespace juce
+} // namespace ostravel

@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 /** An ordered list of non-owning listener pointers, duplicates allowed, whose lock
     is held only for single reads and writes, never across a call into a listener. */
@@ -107,4 +108,4 @@ private:
     CriticalSection lock;
 };
 
-} // namespace juce
+} // namespace ostravel

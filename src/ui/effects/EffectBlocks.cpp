@@ -165,7 +165,7 @@ void sendControl (DynamicMidiCC& table, int controlId, int value, int storedValu
     const int number = entry != nullptr ? entry->controller : controlId;
 
     // The transport drops it while the unit is away; the table still follows the user.
-    if (auto* io = juce::KIV_MIDI_IO_Manager::sharedMidiIO)
+    if (auto* io = ostravel::KIV_MIDI_IO_Manager::sharedMidiIO)
         io->addControllerEvent (number, value, 0, true);
 
     if (entry != nullptr)

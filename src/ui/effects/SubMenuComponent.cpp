@@ -309,7 +309,7 @@ void SubMenuComponent::setSelected (juce::TextButton& b, bool selected)
 }
 
 //==============================================================================
-juce::KIV_MIDI_IO::Callback SubMenuComponent::replyHandler()
+ostravel::KIV_MIDI_IO::Callback SubMenuComponent::replyHandler()
 {
     // The main panel applies the unit's answer as it does for its own requests: the
     // shimmer state, the global tap button and these pages follow what the unit holds.

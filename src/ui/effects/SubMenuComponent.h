@@ -103,7 +103,7 @@ public:
 
 private:
     juce::Rectangle<int> boxOfPage (int page) const;
-    juce::KIV_MIDI_IO::Callback replyHandler();
+    ostravel::KIV_MIDI_IO::Callback replyHandler();
     void setSelected (juce::TextButton&, bool selected);
     void pedalBoxClicked (bool isT, int row);
     ParameterUndo::ControlValue sendBoostLevel (int tenths);

@@ -13,7 +13,7 @@ DrawWaveformComponent::DrawWaveformComponent()
 
 DrawWaveformComponent::~DrawWaveformComponent() = default;
 
-void DrawWaveformComponent::showIR (const _IR_data& record)
+void DrawWaveformComponent::showIR (const IRRecord& record)
 {
     hasData = true;
     maximum = minimum = 0.0f;

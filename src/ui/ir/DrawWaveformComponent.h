@@ -15,7 +15,7 @@ public:
     ~DrawWaveformComponent() override;
 
     /** Shows the record's samples in time order (the record stores them reversed). */
-    void showIR (const _IR_data& record);
+    void showIR (const IRRecord& record);
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -193,7 +193,7 @@ void IR_EditorComponent::selectSlot (int slot)
     // The cabinet answers to whatever number the unit's table gives it now.
     auto* entry = ccTable != nullptr ? ccTable->findEntryOfControl (cabModeControl) : nullptr;
 
-    if (auto* io = juce::KIV_MIDI_IO_Manager::getOrCreate())
+    if (auto* io = ostravel::KIV_MIDI_IO_Manager::getOrCreate())
         io->addControllerEvent (entry != nullptr ? entry->controller : cabModeControl, slot, 0, true);
 
     if (entry != nullptr)
@@ -220,8 +220,8 @@ void IR_EditorComponent::importFile (int slot, const juce::File& file)
 {
     if (file != juce::File() && host != nullptr)
     {
-        const bool imported = importIRFile (irList, slot, file, [this] (const _IR_data& record, int target) {
-            protocol->chooseIR (&IR_EditorComponent::afterIRDataComming, &record, target);
+        const bool imported = importIRFile (irList, slot, file, [this] (const IRRecord& record, int target) {
+            protocol->chooseIR (&IR_EditorComponent::afterIRDataComing, &record, target);
         });
 
         if (imported)
@@ -244,7 +244,7 @@ void IR_EditorComponent::resetSlot()
     exportIRList (irList, {});
 
     if (protocol != nullptr && host != nullptr)
-        protocol->chooseIR (&IR_EditorComponent::afterIRDataComming, irList.getEffectiveIR (slot), slot);
+        protocol->chooseIR (&IR_EditorComponent::afterIRDataComing, irList.getEffectiveIR (slot), slot);
 
     selectSlot (slot);
 }
@@ -288,14 +288,14 @@ void IR_EditorComponent::requestVolumes()
         protocol->sendIRVolume (volumeCallback (false), nullptr, 0);
 }
 
-juce::KIV_MIDI_IO::Callback IR_EditorComponent::volumeCallback (bool isWrite)
+ostravel::KIV_MIDI_IO::Callback IR_EditorComponent::volumeCallback (bool isWrite)
 {
     return [editor = juce::Component::SafePointer<IR_EditorComponent> (this), isWrite] (const DeviceReply& reply) {
-        afterMidiDataComming (editor, isWrite, reply);
+        afterMidiDataComing (editor, isWrite, reply);
     };
 }
 
-void IR_EditorComponent::afterMidiDataComming (juce::Component::SafePointer<IR_EditorComponent> editor, bool isWrite,
+void IR_EditorComponent::afterMidiDataComing (juce::Component::SafePointer<IR_EditorComponent> editor, bool isWrite,
                                                const DeviceReply& reply)
 {
     // Runs under the transport's locks: copy, and touch nothing of the editor here.

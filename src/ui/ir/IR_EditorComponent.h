@@ -51,11 +51,11 @@ public:
     /** The completion callback for volume requests: copies the unit's eight volumes
         (bytes 9..16 of its 18-byte answer) and applies them on the message thread,
         if the editor still exists then. Any thread. */
-    static void afterMidiDataComming (juce::Component::SafePointer<IR_EditorComponent> editor, bool isWrite,
+    static void afterMidiDataComing (juce::Component::SafePointer<IR_EditorComponent> editor, bool isWrite,
                                       const DeviceReply& reply);
 
     /** The completion callback of uploads: their checks never call it. */
-    static void afterIRDataComming (const DeviceReply&) {}
+    static void afterIRDataComing (const DeviceReply&) {}
 
     /** The unit's volumes, applied to knobs and labels without telling the knobs' listeners. */
     void applyVolumes (const Volumes& volumes);
@@ -87,7 +87,7 @@ private:
     void chooseFileToReplace();
     void resetSlot();
     void writeVolumes (KivImageRotarySlider* moved);
-    juce::KIV_MIDI_IO::Callback volumeCallback (bool isWrite);
+    ostravel::KIV_MIDI_IO::Callback volumeCallback (bool isWrite);
 
     bool volumesKnown = false;
     int pendingVolumeWrites = 0;

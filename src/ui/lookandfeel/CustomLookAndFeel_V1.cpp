@@ -1,7 +1,8 @@
 #include "CustomLookAndFeel_V1.h"
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 CustomLookAndFeel_V1::~CustomLookAndFeel_V1()
 {
@@ -99,4 +100,4 @@ void CustomLookAndFeel_V1::drawImageButton (Graphics& g, Image* image, int image
     LookAndFeel_V3::drawImageButton (g, image, imageX, imageY, imageW, imageH, overlayColour, imageOpacity, button);
 }
 
-} // namespace juce
+} // namespace ostravel

@@ -2,8 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace juce
+namespace ostravel
 {
+using namespace juce;
 
 /**
     The editor's look: text buttons and labels in one embedded typeface whose height
@@ -40,4 +41,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel_V1)
 };
 
-} // namespace juce
+} // namespace ostravel

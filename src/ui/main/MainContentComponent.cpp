@@ -45,12 +45,12 @@ MainContentComponent::MainContentComponent()
 
     // The shared transport finds the unit's ports by name; the protocol object
     // hears everything no request claims.
-    auto* io = juce::KIV_MIDI_IO_Manager::getOrCreate();
+    auto* io = ostravel::KIV_MIDI_IO_Manager::getOrCreate();
     transmission.io = io;
     io->addListener (&transmission);
     io->addAutoConnectName ("Ostravel", &transmission);
 
-    juce::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+    ostravel::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
     PresetBackups::removeLeftovers();
 
 #if OSTRAVEL_HAS_RESOURCES
@@ -61,7 +61,7 @@ MainContentComponent::MainContentComponent()
     if (! ::importIRList (irList, {}) && irList.builtInIRs.empty())
         irList.initAllDefaultIR();
 
-    juce::KivMessageManager::addListener (this);
+    ostravel::KivMessageManager::addListener (this);
 
     deviceEvents.afterDrain = [this] { refreshAfterControlChanges(); };
 
@@ -109,8 +109,8 @@ MainContentComponent::~MainContentComponent()
             DialogHost::get().destroyDialog (dialog);
 
     midiIO = nullptr;
-    juce::KivMessageManager::removeListener (this);
-    juce::KivMessageManager::deleteInstance();
+    ostravel::KivMessageManager::removeListener (this);
+    ostravel::KivMessageManager::deleteInstance();
 
     // Children first: they may point at the look-and-feel, which goes with this object.
     for (auto* c : getChildren())
@@ -405,7 +405,7 @@ void MainContentComponent::resized()
     // Over the top of the pedalboard, clear of the chain and the header's buttons.
     statusLabel.setBounds (R (0.0281 * W), (int) h + R (0.01 * H), R (0.5053 * W), R (0.05 * H));
 
-    set_pannel_pos();
+    set_panel_pos();
 
     paramEditor->setBounds (getLocalBounds());
     subMenu->setBounds (getLocalBounds());

@@ -35,9 +35,9 @@ class ProcessDialog;
     buttons), MainDeviceEvents.cpp, MainPresetView.cpp, MainSignalChain.cpp.
 */
 class MainContentComponent : public juce::Component,
-                             public juce::KIV_MIDI_IO::Listener,
+                             public ostravel::KIV_MIDI_IO::Listener,
                              public MidiCCEditComponent::Listener,
-                             public juce::KivMessageManagerListener,
+                             public ostravel::KivMessageManagerListener,
                              public juce::Button::Listener,
                              public juce::Label::Listener,
                              public PanelHost,
@@ -54,12 +54,12 @@ public:
 
     // Device events (MainDeviceEvents.cpp) -----------------------------------------------
     void deviceConnectChange (bool connected, bool isInput, juce::String registeredName) override;
-    void cancleAllOutputMessage() override;
+    void cancelAllOutputMessages() override;
     void midiCCDataSaved() override;
-    void handleNotification (const juce::KivNotification::Any& notification) override;
+    void handleNotification (const ostravel::KivNotification::Any& notification) override;
 
     /** The completion callback of every request the panel queues; any thread. */
-    void afterMidiDataComming (const DeviceReply& reply);
+    void afterMidiDataComing (const DeviceReply& reply);
 
     void setConnectStatus (bool connected);
     void set_short_connect (int state);
@@ -119,7 +119,7 @@ public:
     void set_mod_type (int type);
     void set_delay_reverb_line (int routing);
     void set_dist_od_line (int routing);
-    void set_pannel_pos();
+    void set_panel_pos();
 
     // Buttons -----------------------------------------------------------------------------
     void buttonClicked (juce::Button*) override;
@@ -165,9 +165,9 @@ public:
     juce::LookAndFeel_V4 lookAndFeelV4;
 
     KivMidiTransmission transmission;
-    juce::KIV_MIDI_IO* midiIO = nullptr;
+    ostravel::KIV_MIDI_IO* midiIO = nullptr;
     SettingData settings;
-    juce::CustomLookAndFeel_V1 lookAndFeel;
+    ostravel::CustomLookAndFeel_V1 lookAndFeel;
     juce::Component::SafePointer<juce::Component> openDialog;
     /** The settings dialog, kept apart from openDialog: a disconnection leaves it open. */
     juce::Component::SafePointer<juce::Component> settingsDialog;
@@ -244,9 +244,9 @@ private:
     void panelStateChanged (PanelState::Aspect) override;
 
     // Device events, on the message thread (MainDeviceEvents.cpp).
-    juce::KIV_MIDI_IO::Callback makeCallback();
+    ostravel::KIV_MIDI_IO::Callback makeCallback();
     void handleReply (const DeviceReply& reply);
-    void handleDeviceNotification (const juce::KivNotification::Any& notification);
+    void handleDeviceNotification (const ostravel::KivNotification::Any& notification);
     void dealMidiCC (int payload);
     void applySystemSettings();
     void refreshAfterControlChanges();

@@ -23,11 +23,11 @@ namespace
 constexpr double silenceWarningMs = 3000.0;
 } // namespace
 
-juce::KIV_MIDI_IO::Callback MainContentComponent::makeCallback()
+ostravel::KIV_MIDI_IO::Callback MainContentComponent::makeCallback()
 {
     // The transport is deleted before this panel (the window sees to that), so no
     // queued request can call into a panel that is gone.
-    return [this] (const DeviceReply& reply) { afterMidiDataComming (reply); };
+    return [this] (const DeviceReply& reply) { afterMidiDataComing (reply); };
 }
 
 //==============================================================================
@@ -57,7 +57,7 @@ void MainContentComponent::deviceConnectChange (bool connected, bool, juce::Stri
     });
 }
 
-void MainContentComponent::cancleAllOutputMessage()
+void MainContentComponent::cancelAllOutputMessages()
 {
     // Acknowledgements already on their way still count for what reached the unit.
     deviceEvents.post ([this] { presetSync->cancelled(); });
@@ -78,7 +78,7 @@ void MainContentComponent::midiCCDataSaved()
 }
 
 //==============================================================================
-void MainContentComponent::afterMidiDataComming (const DeviceReply& reply)
+void MainContentComponent::afterMidiDataComing (const DeviceReply& reply)
 {
     deviceEvents.post ([this, reply] { handleReply (reply); });
 }
@@ -168,9 +168,9 @@ void MainContentComponent::applySystemSettings()
 }
 
 //==============================================================================
-void MainContentComponent::handleNotification (const juce::KivNotification::Any& notification)
+void MainContentComponent::handleNotification (const ostravel::KivNotification::Any& notification)
 {
-    namespace N = juce::KivNotification;
+    namespace N = ostravel::KivNotification;
 
     // Only what this panel acts on is queued; the rest costs nothing.
     if (std::holds_alternative<N::FirmwareVersionChange> (notification) || std::holds_alternative<N::MidiDeviceChange> (notification))
@@ -179,9 +179,9 @@ void MainContentComponent::handleNotification (const juce::KivNotification::Any&
     deviceEvents.post ([this, notification] { handleDeviceNotification (notification); });
 }
 
-void MainContentComponent::handleDeviceNotification (const juce::KivNotification::Any& notification)
+void MainContentComponent::handleDeviceNotification (const ostravel::KivNotification::Any& notification)
 {
-    namespace N = juce::KivNotification;
+    namespace N = ostravel::KivNotification;
 
     if (const auto* shortConnect = std::get_if<N::SetShortConnect> (&notification))
     {
@@ -342,7 +342,7 @@ void MainContentComponent::setConnectStatus (bool connected)
         noDeviceLabel.setText ("No Device", juce::dontSendNotification);
 
     KivMidiTransmission::firmwareVersion = 0;
-    juce::KivMessageManager::postNotification (juce::KivNotification::FirmwareVersionChange { 0 });
+    ostravel::KivMessageManager::postNotification (ostravel::KivNotification::FirmwareVersionChange { 0 });
 
     closeOpenDialogLater();
 }

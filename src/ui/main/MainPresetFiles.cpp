@@ -12,9 +12,9 @@ namespace
 const char* const syncTitle = "Synchronizing to device";
 const char* const importTitle = "Import the Preset data.";
 
-void post (const juce::KivNotification::Any& notification)
+void post (const ostravel::KivNotification::Any& notification)
 {
-    juce::KivMessageManager::postNotification (notification);
+    ostravel::KivMessageManager::postNotification (notification);
 }
 } // namespace
 
@@ -140,7 +140,7 @@ void MainContentComponent::startPresetSync (const std::vector<PresetFile::Preset
         // The dialog is made (in turn, through the event queue) before any
         // acknowledgement can reach this panel.
         const auto map = presetSync->getPresenceMap();
-        post (juce::KivNotification::ShowProcessDialog { { map.begin(), map.end() } });
+        post (ostravel::KivNotification::ShowProcessDialog { { map.begin(), map.end() } });
     });
 
     if (problem.isNotEmpty())
@@ -194,8 +194,8 @@ void MainContentComponent::presetWriteAcknowledged (int index)
 
         if (transmission.manualMode.load() == 0)
         {
-            post (juce::KivNotification::SwitchPreset { index });
-            post (juce::KivNotification::ChoosePreset { index + 1 });
+            post (ostravel::KivNotification::SwitchPreset { index });
+            post (ostravel::KivNotification::ChoosePreset { index + 1 });
         }
     }
 }

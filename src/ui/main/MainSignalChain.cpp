@@ -69,7 +69,7 @@ void MainContentComponent::set_delay_reverb_line (int r)
 {
     showPicture (fxLineImage, r == 0 ? "path_two_branch.png" : "path_straight.png");
     panelState.fxLine = r;
-    set_pannel_pos();
+    set_panel_pos();
     panelState.announce (PanelState::Aspect::routing);
 }
 
@@ -112,7 +112,7 @@ void MainContentComponent::set_dist_od_line (int d)
 
     showPicture (driveLineImage, d == 3 ? "path_two_branch.png" : "path_straight.png");
     panelState.driveLine = d;
-    set_pannel_pos();
+    set_panel_pos();
     panelState.announce (PanelState::Aspect::routing);
 }
 
@@ -126,7 +126,7 @@ juce::Rectangle<int> MainContentComponent::pedalBounds (float f, float g) const
     return { left, top, width, height };
 }
 
-void MainContentComponent::set_pannel_pos()
+void MainContentComponent::set_panel_pos()
 {
     switch (panelState.fxLine)
     {

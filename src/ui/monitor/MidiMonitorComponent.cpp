@@ -60,7 +60,7 @@ MidiMonitorComponent::Look::Look()
 }
 
 //==============================================================================
-MidiMonitorComponent::MidiMonitorComponent (juce::KIV_MIDI_IO& io, const KivMidiTransmission& state)
+MidiMonitorComponent::MidiMonitorComponent (ostravel::KIV_MIDI_IO& io, const KivMidiTransmission& state)
     : watched (&io),
       model (&state, juce::Time::getMillisecondCounterHiRes()),
       tap (io)
@@ -139,7 +139,7 @@ MidiMonitorComponent::~MidiMonitorComponent()
     setLookAndFeel (nullptr);
 }
 
-bool MidiMonitorComponent::isWatching (const juce::KIV_MIDI_IO& io) const
+bool MidiMonitorComponent::isWatching (const ostravel::KIV_MIDI_IO& io) const
 {
     return watched == &io && tap.isAttached();
 }
@@ -338,10 +338,10 @@ void MidiMonitorComponent::paintCell (juce::Graphics& g, int rowNumber, int id, 
     const auto column = columnOf (id);
     auto colour = juce::Colours::white;
 
-    if (row->isNotice || row->what == juce::KIV_MIDI_IO::Monitor::Event::unanswered)
+    if (row->isNotice || row->what == ostravel::KIV_MIDI_IO::Monitor::Event::unanswered)
         colour = warningColour;
     else if (column == Column::direction)
-        colour = row->what == juce::KIV_MIDI_IO::Monitor::Event::received ? fromUnitColour : accentColour;
+        colour = row->what == ostravel::KIV_MIDI_IO::Monitor::Event::received ? fromUnitColour : accentColour;
     else if (column == Column::bytes || column == Column::time)
         colour = bytesColour;
 
@@ -397,7 +397,7 @@ void MidiMonitorComponent::resized()
 }
 
 //==============================================================================
-juce::Component* openMidiMonitor (juce::KIV_MIDI_IO& io, const KivMidiTransmission& state)
+juce::Component* openMidiMonitor (ostravel::KIV_MIDI_IO& io, const KivMidiTransmission& state)
 {
     if (openMonitor != nullptr && openWindow != nullptr && openMonitor->isWatching (io))
     {

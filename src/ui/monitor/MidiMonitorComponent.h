@@ -36,7 +36,7 @@ class MidiMonitorComponent : public juce::Component,
 public:
     static constexpr int updateHz = 25;
 
-    MidiMonitorComponent (juce::KIV_MIDI_IO& io, const KivMidiTransmission& state);
+    MidiMonitorComponent (ostravel::KIV_MIDI_IO& io, const KivMidiTransmission& state);
     ~MidiMonitorComponent() override;
 
     /** Adds what the transport reported since the last update; the timer calls it. */
@@ -48,7 +48,7 @@ public:
     void setFilter (MidiMonitorModel::Filter filter);
 
     /** True while this monitor listens on `io`. */
-    bool isWatching (const juce::KIV_MIDI_IO& io) const;
+    bool isWatching (const ostravel::KIV_MIDI_IO& io) const;
 
     MidiMonitorModel& getModel() noexcept { return model; }
     juce::TableListBox& getTable() noexcept { return table; }
@@ -88,7 +88,7 @@ private:
     void refreshSummary();
     void fitColumns();
 
-    const juce::KIV_MIDI_IO* watched;
+    const ostravel::KIV_MIDI_IO* watched;
     Look look;
     MidiMonitorModel model;
     MidiTrafficTap tap;
@@ -112,4 +112,4 @@ private:
     the front instead. Returns the window; closing it removes the monitor from the
     transport.
 */
-juce::Component* openMidiMonitor (juce::KIV_MIDI_IO& io, const KivMidiTransmission& state);
+juce::Component* openMidiMonitor (ostravel::KIV_MIDI_IO& io, const KivMidiTransmission& state);

@@ -4,7 +4,7 @@
 
 namespace
 {
-using Event = juce::KIV_MIDI_IO::Monitor::Event;
+using Event = ostravel::KIV_MIDI_IO::Monitor::Event;
 
 // An upload is repeated message by message when replies go missing; its rows are
 // bounded all the same.
@@ -39,7 +39,7 @@ void MidiMonitorModel::add (const std::vector<MidiTrafficTap::Event>& events, in
         }
         else if (e.what == Event::unanswered)
         {
-            row.meaning = "no reply for " + juce::String ((int) (juce::KIV_MIDI_IO::unansweredAfterMs / 1000.0)) + " s: " + describeMidiMessage (data, size, direction, state);
+            row.meaning = "no reply for " + juce::String ((int) (ostravel::KIV_MIDI_IO::unansweredAfterMs / 1000.0)) + " s: " + describeMidiMessage (data, size, direction, state);
         }
         else
         {

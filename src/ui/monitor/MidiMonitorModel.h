@@ -42,7 +42,7 @@ public:
     {
         juce::uint64 number = 0; // counts every row ever added
         double timeMs = 0.0;     // since the monitor opened
-        juce::KIV_MIDI_IO::Monitor::Event what = juce::KIV_MIDI_IO::Monitor::Event::sent;
+        ostravel::KIV_MIDI_IO::Monitor::Event what = ostravel::KIV_MIDI_IO::Monitor::Event::sent;
         bool isNotice = false; // a line of the monitor's own, not a message
         MidiMessageKind kind = MidiMessageKind::other;
         int size = 0;

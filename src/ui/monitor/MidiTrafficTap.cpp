@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-MidiTrafficTap::MidiTrafficTap (juce::KIV_MIDI_IO& io)
+MidiTrafficTap::MidiTrafficTap (ostravel::KIV_MIDI_IO& io)
     : transport (&io)
 {
     pending.reserve ((size_t) capacity);

@@ -16,7 +16,7 @@
     copies bytes under a short lock: no formatting and no allocation. What does not
     fit before the next take is counted, not kept.
 */
-class MidiTrafficTap : public juce::KIV_MIDI_IO::Monitor
+class MidiTrafficTap : public ostravel::KIV_MIDI_IO::Monitor
 {
 public:
     /** Messages kept between two takes (a take every 40 ms is 100 000 a second). */
@@ -36,7 +36,7 @@ public:
     };
 
     /** Installs itself on `io`, in place of any other monitor. Message thread. */
-    explicit MidiTrafficTap (juce::KIV_MIDI_IO& io);
+    explicit MidiTrafficTap (ostravel::KIV_MIDI_IO& io);
 
     /** Removes itself from the transport (if that still exists); no call into it is
         in progress once this has begun. Message thread. */
@@ -54,7 +54,7 @@ public:
     void transportClosing() override;
 
 private:
-    std::atomic<juce::KIV_MIDI_IO*> transport;
+    std::atomic<ostravel::KIV_MIDI_IO*> transport;
 
     std::mutex lock;
     std::vector<Event> pending; // capacity reserved up front: a call never allocates

@@ -36,7 +36,7 @@ public:
     std::function<void()> onExported;
 
     PresetData* source = nullptr;
-    juce::CustomLookAndFeel_V1 look;
+    ostravel::CustomLookAndFeel_V1 look;
     juce::TextButton exportButton { "Export" }, selectAllButton { "Select All" }, deselectAllButton { "Deselect All" };
     juce::Viewport viewport;
     juce::Component grid;

@@ -7,7 +7,7 @@ constexpr int settleMs = 2000;
 constexpr int paceMs = 500;
 } // namespace
 
-ProcessDialog::ProcessDialog (const juce::uint8* presenceMap, juce::KIV_MIDI_IO* io, MainContentComponent* panel,
+ProcessDialog::ProcessDialog (const juce::uint8* presenceMap, ostravel::KIV_MIDI_IO* io, MainContentComponent* panel,
                               const juce::File& backupFile, bool finishByItself)
     : juce::Thread ("ProcessDialog"),
       midiIO (io),

@@ -24,7 +24,7 @@ class MainContentComponent;
 class ProcessDialog : public juce::Thread, private juce::Timer
 {
 public:
-    ProcessDialog (const juce::uint8* presenceMap, juce::KIV_MIDI_IO* midiIO, MainContentComponent* owner,
+    ProcessDialog (const juce::uint8* presenceMap, ostravel::KIV_MIDI_IO* midiIO, MainContentComponent* owner,
                    const juce::File& backupFile, bool finishWhenCounted);
     ~ProcessDialog() override;
 
@@ -66,7 +66,7 @@ private:
     int total = 0;
     int received = 0;
     std::array<juce::uint8, 128> map {};
-    juce::KIV_MIDI_IO* midiIO = nullptr;
+    ostravel::KIV_MIDI_IO* midiIO = nullptr;
     MainContentComponent* owner = nullptr;
 
     // Guarded by lock: what the window shows and how the sync ended.

@@ -32,12 +32,12 @@ AboutComponent::AboutComponent()
     firmwareVersion = KivMidiTransmission::firmwareVersion.load();
     setVersionLabel (firmwareVersion);
 
-    juce::KivMessageManager::addListener (this);
+    ostravel::KivMessageManager::addListener (this);
 }
 
 AboutComponent::~AboutComponent()
 {
-    juce::KivMessageManager::removeListener (this);
+    ostravel::KivMessageManager::removeListener (this);
 }
 
 juce::String AboutComponent::getFirmwareText (int v)
@@ -62,9 +62,9 @@ void AboutComponent::setVersionLabel (unsigned char v)
     versionLabel->setText (getVersionText (v), juce::dontSendNotification);
 }
 
-void AboutComponent::handleNotification (const juce::KivNotification::Any& notification)
+void AboutComponent::handleNotification (const ostravel::KivNotification::Any& notification)
 {
-    const auto* change = std::get_if<juce::KivNotification::FirmwareVersionChange> (&notification);
+    const auto* change = std::get_if<ostravel::KivNotification::FirmwareVersionChange> (&notification);
 
     if (change == nullptr)
         return;

@@ -12,7 +12,7 @@
     thread; waiting for the message thread there could deadlock against a knob turn.
 */
 class AboutComponent : public juce::Component,
-                       public juce::KivMessageManagerListener,
+                       public ostravel::KivMessageManagerListener,
                        public juce::Button::Listener
 {
 public:
@@ -23,7 +23,7 @@ public:
     void setVersionLabel (unsigned char firmwareVersion);
 
     /** Any thread. */
-    void handleNotification (const juce::KivNotification::Any& notification) override;
+    void handleNotification (const ostravel::KivNotification::Any& notification) override;
 
     /** The logo is decoration only. */
     void buttonClicked (juce::Button*) override {}

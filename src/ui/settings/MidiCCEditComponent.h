@@ -92,7 +92,7 @@ public:
     juce::int16 hiddenCount = 0;
     DynamicMidiCC workingTable;
     DynamicMidiCC* target = nullptr;
-    juce::ListenerManager<Listener> listeners;
+    ostravel::ListenerManager<Listener> listeners;
 
     SettingsLookAndFeel lookAndFeel;
 

@@ -8,7 +8,7 @@ namespace
 {
 juce::StringArray currentPortNames (bool isInput)
 {
-    auto backend = juce::MidiPortLayer::getBackend();
+    auto backend = ostravel::MidiPortLayer::getBackend();
 
     if (backend == nullptr)
         return {};
@@ -28,7 +28,7 @@ std::unique_ptr<juce::Label> makeCaption (const juce::String& text)
 } // namespace
 
 MidiSettingsComponent::MidiSettingsComponent (SettingData* settingsToUse)
-    : midiIO (juce::KIV_MIDI_IO_Manager::getOrCreate()),
+    : midiIO (ostravel::KIV_MIDI_IO_Manager::getOrCreate()),
       settings (settingsToUse)
 {
     inputBox = std::make_unique<juce::ComboBox> ("input");
@@ -84,9 +84,9 @@ void MidiSettingsComponent::fillBox (juce::ComboBox& box, bool isInput)
     }
 }
 
-MidiSettingsComponent::Outcome MidiSettingsComponent::openPortByName (juce::KIV_MIDI_IO& io, bool isInput,
+MidiSettingsComponent::Outcome MidiSettingsComponent::openPortByName (ostravel::KIV_MIDI_IO& io, bool isInput,
                                                                       const juce::String& name,
-                                                                      juce::KIV_MIDI_IO::Listener* listener)
+                                                                      ostravel::KIV_MIDI_IO::Listener* listener)
 {
     // The transport reads the list again when it opens; should a port come or go
     // between that and our look-up, it opens some other port. That is seen from the
@@ -120,7 +120,7 @@ MidiSettingsComponent::Outcome MidiSettingsComponent::openPortByName (juce::KIV_
 void MidiSettingsComponent::choose (bool isInput, const juce::String& name)
 {
     // The transport may have been deleted while the window stayed open (quitting).
-    midiIO = juce::KIV_MIDI_IO_Manager::sharedMidiIO;
+    midiIO = ostravel::KIV_MIDI_IO_Manager::sharedMidiIO;
 
     if (midiIO == nullptr || name.isEmpty())
         return;
@@ -134,7 +134,7 @@ void MidiSettingsComponent::choose (bool isInput, const juce::String& name)
         case Outcome::opened:
             // Said even when the port would not open: the listeners look at the
             // transport's state, as after an automatic connection.
-            midiIO->sentDeviceChangeEvent (true, isInput);
+            midiIO->sendDeviceChangeEvent (true, isInput);
             return;
 
         case Outcome::vanished:
@@ -144,7 +144,7 @@ void MidiSettingsComponent::choose (bool isInput, const juce::String& name)
             break;
 
         case Outcome::unsteady:
-            midiIO->sentDeviceChangeEvent (false, isInput);
+            midiIO->sendDeviceChangeEvent (false, isInput);
             DialogHost::get().showMessage ("MIDI Settings",
                                            "The MIDI " + direction + " \"" + name + "\" could not be opened because the ports kept changing. Please choose it again.",
                                            "OK");

@@ -33,10 +33,10 @@ public:
     };
 
     /** Opens the port called `name` in one direction, by its place in the current list. */
-    static Outcome openPortByName (juce::KIV_MIDI_IO& io, bool isInput, const juce::String& name,
-                                   juce::KIV_MIDI_IO::Listener* listener);
+    static Outcome openPortByName (ostravel::KIV_MIDI_IO& io, bool isInput, const juce::String& name,
+                                   ostravel::KIV_MIDI_IO::Listener* listener);
 
-    juce::KIV_MIDI_IO* midiIO = nullptr;
+    ostravel::KIV_MIDI_IO* midiIO = nullptr;
     SettingData* settings = nullptr;
     std::unique_ptr<juce::ComboBox> inputBox, outputBox;
     std::unique_ptr<juce::Label> inputLabel, outputLabel;

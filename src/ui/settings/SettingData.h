@@ -5,5 +5,5 @@
 /** What the settings dialog is handed: the listener that a hand-opened input reports to. */
 struct SettingData
 {
-    juce::KIV_MIDI_IO::Listener* inputListener = nullptr;
+    ostravel::KIV_MIDI_IO::Listener* inputListener = nullptr;
 };

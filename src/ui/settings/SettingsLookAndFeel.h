@@ -11,7 +11,7 @@
 
     Each dialog owns one and sets it on its top component only; children inherit it.
 */
-class SettingsLookAndFeel : public juce::CustomLookAndFeel_V1
+class SettingsLookAndFeel : public ostravel::CustomLookAndFeel_V1
 {
 public:
     static const juce::Colour panelColour;  // 323E44, the dialogs' background

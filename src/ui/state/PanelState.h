@@ -66,5 +66,5 @@ public:
     bool allPresetsRead = false;
 
 private:
-    juce::ListenerManager<Listener> listeners;
+    ostravel::ListenerManager<Listener> listeners;
 };

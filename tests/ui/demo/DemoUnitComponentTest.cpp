@@ -69,7 +69,7 @@ protected:
         return all.size() > before ? all[before] : Bytes();
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     SimulatedUnit unit { backend };
     SimTestHost host { *backend };
     DemoUnitComponent panel { unit };

@@ -34,8 +34,8 @@ class IREditorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        backend = std::make_shared<juce::VirtualMidiBackend>();
-        juce::MidiPortLayer::setBackend (backend);
+        backend = std::make_shared<ostravel::VirtualMidiBackend>();
+        ostravel::MidiPortLayer::setBackend (backend);
         unit = std::make_unique<SimulatedUnit> (backend);
         panel = std::make_unique<MainContentComponent>();
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ostravel-ir-editor", "");
@@ -45,10 +45,10 @@ protected:
     void TearDown() override
     {
         // The transport goes first, as in the editor's window.
-        juce::KIV_MIDI_IO_Manager::deleteShared();
+        ostravel::KIV_MIDI_IO_Manager::deleteShared();
         panel.reset();
         unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
+        ostravel::MidiPortLayer::setBackend (nullptr);
         folder.deleteRecursively();
     }
 
@@ -131,7 +131,7 @@ protected:
     }
 
     ScriptedDialogHost dialogs;
-    std::shared_ptr<juce::VirtualMidiBackend> backend;
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend;
     std::unique_ptr<SimulatedUnit> unit;
     std::unique_ptr<MainContentComponent> panel;
     juce::File folder;
@@ -310,7 +310,7 @@ TEST_F (IREditorTest, ReplaceUploadsTheFilesFirstChannelAndResetBringsBackTheBui
     IR_DataList saved;
     ASSERT_TRUE (importIRList (saved, {}));
     ASSERT_NE (saved.getUserIR (5), nullptr);
-    EXPECT_EQ (std::memcmp (saved.getUserIR (5), user, sizeof (_IR_data)), 0);
+    EXPECT_EQ (std::memcmp (saved.getUserIR (5), user, sizeof (IRRecord)), 0);
 
     // "reset" drops the user record, saves, and uploads the built-in.
     editor->buttonClicked (&editor->resetButton);
@@ -355,7 +355,7 @@ TEST_F (IREditorTest, AFileThatCannotBeDecodedLeavesSlotAndUnitAsTheyWereAndSays
     ASSERT_TRUE (settle());
 
     ASSERT_NE (irList.getUserIR (2), nullptr);
-    EXPECT_EQ (std::memcmp (irList.getUserIR (2), &recordBefore, sizeof (_IR_data)), 0);
+    EXPECT_EQ (std::memcmp (irList.getUserIR (2), &recordBefore, sizeof (IRRecord)), 0);
     EXPECT_EQ (unit->getIrUploadsStored(), uploads);
     EXPECT_TRUE (received (0x50).empty());
     EXPECT_TRUE (received (0x58).empty());

@@ -16,7 +16,7 @@ namespace
 {
 juce::File configFolder()
 {
-    return juce::ConfigLoader::getConfigRoot().getChildFile ("KIV");
+    return ostravel::ConfigLoader::getConfigRoot().getChildFile ("KIV");
 }
 
 juce::File configFile()
@@ -78,7 +78,7 @@ TEST (ConfigFolder, AConfigurationFileNotItsOwnIsKeptAsideAndReportedOnce)
         if (afterTheEditor)
             ASSERT_TRUE (configFile().replaceWithText ("damaged bytes"));
         else
-            ASSERT_TRUE (juce::ConfigLoader::saveConfigToFile (irListHeaderText, otherVersion.getData(), (int) otherVersion.getSize(), configFile().getFullPathName()));
+            ASSERT_TRUE (ostravel::ConfigLoader::saveConfigToFile (irListHeaderText, otherVersion.getData(), (int) otherVersion.getSize(), configFile().getFullPathName()));
 
         juce::MemoryBlock before;
         ASSERT_TRUE (configFile().loadFileAsData (before));

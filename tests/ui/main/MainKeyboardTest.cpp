@@ -244,7 +244,7 @@ TEST_F (MainKeyboardTest, TheBoostAndTheCabinetFollowTheirControlsWhereverTheTab
 
     // The unit switches the boost off on its new number: the button follows.
     const juce::int32 off = 40 << 8 | 0;
-    panel->handleNotification (juce::KivNotification::DealMidiCC { off });
+    panel->handleNotification (ostravel::KivNotification::DealMidiCC { off });
     panel->applyPendingDeviceEvents();
     testutil::pumpFor (20);
     EXPECT_EQ (boost->value, 0);

@@ -64,7 +64,7 @@ protected:
         return { 0xf0, 0x00, 0x11, 0x22, 0x20, 0x00, 0x70, 0x05, 0x08, 0x01, (juce::uint8) index, 0x00, 0x00, 0xf7 };
     }
 
-    void postNotification (const juce::KivNotification::Any& notification)
+    void postNotification (const ostravel::KivNotification::Any& notification)
     {
         panel->handleNotification (notification);
         panel->applyPendingDeviceEvents();
@@ -214,7 +214,7 @@ TEST_F (MainPanelTest, ControllerChangesFromTheUnitUpdateTableTempoAndChain)
     for (auto c : { TempoCase { 0, 0, "40 Bpm" }, TempoCase { 127, 127, "480 Bpm" }, TempoCase { 23, 34, "120 Bpm" } })
     {
         table->findEntryOfControl (6)->value = (juce::uint8) c.high;
-        postNotification (juce::KivNotification::DealMidiCC { controllerOf (38) << 8 | c.low });
+        postNotification (ostravel::KivNotification::DealMidiCC { controllerOf (38) << 8 | c.low });
         EXPECT_EQ (panel->tempoLabel.getText(), c.text);
     }
 
@@ -227,15 +227,15 @@ TEST_F (MainPanelTest, ControllerChangesFromTheUnitUpdateTableTempoAndChain)
                     ChainCase { 61, 2, &PanelState::chorusType }, ChainCase { 58, 1, &PanelState::modType },
                     ChainCase { 34, 2, &PanelState::fxLine } })
     {
-        postNotification (juce::KivNotification::DealMidiCC { controllerOf (c.controlId) << 8 | c.value });
+        postNotification (ostravel::KivNotification::DealMidiCC { controllerOf (c.controlId) << 8 | c.value });
         EXPECT_EQ (panel->panelState.*c.member, c.value) << "control " << c.controlId;
         EXPECT_EQ (table->findEntryOfControl (c.controlId)->value, c.value);
     }
 
     // Routing 0 with only the distortion on: the distortion alone.
     table->findEntryOfControl (84)->value = 1;
-    postNotification (juce::KivNotification::DealMidiCC { controllerOf (111) << 8 | 0 });
-    postNotification (juce::KivNotification::DealMidiCC { controllerOf (11) << 8 | 0 });
+    postNotification (ostravel::KivNotification::DealMidiCC { controllerOf (111) << 8 | 0 });
+    postNotification (ostravel::KivNotification::DealMidiCC { controllerOf (11) << 8 | 0 });
     EXPECT_EQ (panel->panelState.driveLine, 6);
     EXPECT_TRUE (panel->distPedal.isVisible());
     EXPECT_FALSE (panel->odPedal.isVisible());
@@ -246,7 +246,7 @@ TEST_F (MainPanelTest, ControllerChangesFromTheUnitUpdateTableTempoAndChain)
         before.push_back (table->entries[i].value);
     const int refreshes = panel->lowerPanel->getNumInfoUpdates();
 
-    postNotification (juce::KivNotification::DealMidiCC { 130 << 8 | 5 });
+    postNotification (ostravel::KivNotification::DealMidiCC { 130 << 8 | 5 });
 
     for (int i = 0; i < table->count; ++i)
         EXPECT_EQ (table->entries[i].value, before[(size_t) i]);
@@ -261,7 +261,7 @@ TEST_F (MainPanelTest, ABurstOfControlChangesRefreshesTheViewsOnce)
 
     for (int i = 0; i < 3000; ++i)
     {
-        panel->handleNotification (juce::KivNotification::DealMidiCC { controller << 8 | (i % 128) });
+        panel->handleNotification (ostravel::KivNotification::DealMidiCC { controller << 8 | (i % 128) });
     }
 
     panel->applyPendingDeviceEvents();
@@ -500,17 +500,17 @@ TEST_F (MainPanelTest, UnpluggingShowsNoDeviceClosesTheChooserLaterAndPluggingRe
 {
     ASSERT_TRUE (connect());
     juce::uint8 firmwareSeen = 0xff;
-    struct FirmwareSpy : juce::KivMessageManagerListener
+    struct FirmwareSpy : ostravel::KivMessageManagerListener
     {
         explicit FirmwareSpy (juce::uint8& v) : seen (v) {}
-        void handleNotification (const juce::KivNotification::Any& notification) override
+        void handleNotification (const ostravel::KivNotification::Any& notification) override
         {
-            if (const auto* change = std::get_if<juce::KivNotification::FirmwareVersionChange> (&notification))
+            if (const auto* change = std::get_if<ostravel::KivNotification::FirmwareVersionChange> (&notification))
                 seen = change->version;
         }
         juce::uint8& seen;
     } spy (firmwareSeen);
-    juce::KivMessageManager::addListener (&spy);
+    ostravel::KivMessageManager::addListener (&spy);
 
     panel->presetSelectButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
@@ -533,7 +533,7 @@ TEST_F (MainPanelTest, UnpluggingShowsNoDeviceClosesTheChooserLaterAndPluggingRe
     unit->plug();
     ASSERT_TRUE (testutil::pumpUntil ([this] { return readOutDone(); }, 20000));
     EXPECT_GT (KivMidiTransmission::firmwareVersion.load(), 0);
-    juce::KivMessageManager::removeListener (&spy);
+    ostravel::KivMessageManager::removeListener (&spy);
 }
 
 TEST_F (MainPanelTest, PresetActionsWaitUntilEveryPresetHasBeenRead)
@@ -705,7 +705,7 @@ TEST_F (MainPanelTest, APanelThatGoesTakesItsOpenDialogWithItAtOnce)
     ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
     auto* chooser = dialogs.openDialog();
 
-    juce::KIV_MIDI_IO_Manager::deleteShared();
+    ostravel::KIV_MIDI_IO_Manager::deleteShared();
     panel.reset();
 
     // The chooser lists the panel's presets: it must not outlive them by a message-loop turn.

@@ -15,7 +15,7 @@
 
 using protocol_test::Bytes;
 using protocol_test::hex;
-using Event = juce::KIV_MIDI_IO::Monitor::Event;
+using Event = ostravel::KIV_MIDI_IO::Monitor::Event;
 using Filter = MidiMonitorModel::Filter;
 using Column = MidiMonitorModel::Column;
 
@@ -284,8 +284,8 @@ TEST_F (TransportMonitorWindow, ARequestASilentUnitLeavesUnansweredIsListedOnceA
 
     const auto reportedAt = model.getVisibleRow (0)->timeMs;
     monitor->setFilter (Filter::all);
-    EXPECT_GE (reportedAt - model.getVisibleRow (0)->timeMs, juce::KIV_MIDI_IO::unansweredAfterMs);
-    EXPECT_LT (reportedAt - model.getVisibleRow (0)->timeMs, juce::KIV_MIDI_IO::unansweredAfterMs + 1000.0);
+    EXPECT_GE (reportedAt - model.getVisibleRow (0)->timeMs, ostravel::KIV_MIDI_IO::unansweredAfterMs);
+    EXPECT_LT (reportedAt - model.getVisibleRow (0)->timeMs, ostravel::KIV_MIDI_IO::unansweredAfterMs + 1000.0);
 
     // Answered at last: its reply is listed and the transport moves on. On a slow
     // machine the request may go out once more before the answer comes.

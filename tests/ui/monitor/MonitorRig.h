@@ -14,9 +14,9 @@ struct MonitorRig
 {
     MonitorRig()
     {
-        juce::MidiPortLayer::setBackend (backend);
+        ostravel::MidiPortLayer::setBackend (backend);
         unit = std::make_unique<SimulatedUnit> (backend);
-        io = std::make_unique<juce::KIV_MIDI_IO>();
+        io = std::make_unique<ostravel::KIV_MIDI_IO>();
         transmission.io = io.get();
         io->addAutoConnectName ("Ostravel", &transmission);
         io->scanPorts();
@@ -27,8 +27,8 @@ struct MonitorRig
         io.reset();
         transmission.io = nullptr;
         unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
-        juce::KivMessageManager::deleteInstance();
+        ostravel::MidiPortLayer::setBackend (nullptr);
+        ostravel::KivMessageManager::deleteInstance();
     }
 
     bool isConnected() const { return io->isInputOpen() && io->isOutputOpen(); }
@@ -41,9 +41,9 @@ struct MonitorRig
         transmission.queueConnectionHandshake ([] (const DeviceReply&) {});
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     std::unique_ptr<SimulatedUnit> unit;
-    std::unique_ptr<juce::KIV_MIDI_IO> io;
+    std::unique_ptr<ostravel::KIV_MIDI_IO> io;
     KivMidiTransmission transmission;
 };
 } // namespace testutil

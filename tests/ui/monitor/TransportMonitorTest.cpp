@@ -12,6 +12,7 @@
 #include <mutex>
 
 using namespace juce;
+using namespace ostravel;
 using protocol_test::Bytes;
 using Event = KIV_MIDI_IO::Monitor::Event;
 

@@ -445,7 +445,7 @@ TEST_F (PresetFilesTest, CancelEmptiesTheQueueAndSaysSo)
 TEST_F (PresetFilesTest, ASyncWindowWithNothingToCountEndsAndIsForgotten)
 {
     std::vector<juce::uint8> map (128, 0xff);
-    panel->handleNotification (juce::KivNotification::ShowProcessDialog { map });
+    panel->handleNotification (ostravel::KivNotification::ShowProcessDialog { map });
     panel->applyPendingDeviceEvents();
     ASSERT_NE (panel->processDialog, nullptr);
 

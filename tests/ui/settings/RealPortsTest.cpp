@@ -10,7 +10,7 @@
 
 namespace
 {
-struct CountingListener : juce::KIV_MIDI_IO::Listener
+struct CountingListener : ostravel::KIV_MIDI_IO::Listener
 {
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override { ++messages; }
     std::atomic<int> messages { 0 };
@@ -43,8 +43,8 @@ TEST (RealPorts, TheMidiPageListsTheKernelsPortsAndOpensTheUnitsByItsName)
     if (juce::SystemStats::getEnvironmentVariable ("OSTRAVEL_REAL_PORTS", {}).isEmpty())
         GTEST_SKIP() << "needs a unit on the system's MIDI ports (scripts/run-vm-tests.sh)";
 
-    juce::MidiPortLayer::setBackend (nullptr);
-    auto* io = juce::KIV_MIDI_IO_Manager::getOrCreate();
+    ostravel::MidiPortLayer::setBackend (nullptr);
+    auto* io = ostravel::KIV_MIDI_IO_Manager::getOrCreate();
     CountingListener listener;
     SettingData settings;
     settings.inputListener = &listener;
@@ -80,7 +80,7 @@ TEST (RealPorts, TheMidiPageListsTheKernelsPortsAndOpensTheUnitsByItsName)
     const auto request = KivMidiTransmission::makeVersionMessage();
     io->addOutputMessageFromData (
         request.data(), (int) request.size(),
-        [&answers] (const juce::MidiMessage& m, const juce::KIV_MIDI_IO::SendData*) {
+        [&answers] (const juce::MidiMessage& m, const ostravel::KIV_MIDI_IO::SendData*) {
             if (! m.isSysEx() || m.getSysExDataSize() != 7 || m.getSysExData()[5] != 0x10)
                 return -1;
 
@@ -91,5 +91,5 @@ TEST (RealPorts, TheMidiPageListsTheKernelsPortsAndOpensTheUnitsByItsName)
 
     EXPECT_TRUE (testutil::pumpUntil ([&answers] { return answers == 1; }, 10000)) << "the unit never answered";
 
-    juce::KIV_MIDI_IO_Manager::deleteShared();
+    ostravel::KIV_MIDI_IO_Manager::deleteShared();
 }

@@ -30,25 +30,25 @@ void flushMessages()
 }
 
 /** Posts a notification from a thread of its own, as the MIDI input thread does. */
-void postFromOtherThread (const juce::KivNotification::Any& notification)
+void postFromOtherThread (const ostravel::KivNotification::Any& notification)
 {
-    std::thread poster ([&] { juce::KivMessageManager::postNotification (notification); });
+    std::thread poster ([&] { ostravel::KivMessageManager::postNotification (notification); });
     poster.join();
 }
 
 /** The transport listener a hand-opened input is bound to; counts what reaches it. */
-struct InputListener : juce::KIV_MIDI_IO::Listener
+struct InputListener : ostravel::KIV_MIDI_IO::Listener
 {
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override { ++messages; }
     std::atomic<int> messages { 0 };
 };
 
 /** Connection events as the notification centre carries them: (connected, isInput). */
-struct EventRecorder : juce::KivMessageManagerListener
+struct EventRecorder : ostravel::KivMessageManagerListener
 {
-    void handleNotification (const juce::KivNotification::Any& notification) override
+    void handleNotification (const ostravel::KivNotification::Any& notification) override
     {
-        if (const auto* change = std::get_if<juce::KivNotification::MidiDeviceChange> (&notification))
+        if (const auto* change = std::get_if<ostravel::KivNotification::MidiDeviceChange> (&notification))
         {
             const juce::ScopedLock sl (lock);
             events.push_back ({ change->connected, change->isInput });
@@ -85,19 +85,19 @@ class SettingsDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        juce::MidiPortLayer::setBackend (backend);
-        io = juce::KIV_MIDI_IO_Manager::getOrCreate();
+        ostravel::MidiPortLayer::setBackend (backend);
+        io = ostravel::KIV_MIDI_IO_Manager::getOrCreate();
         settings.inputListener = &inputListener;
-        juce::KivMessageManager::addListener (&recorder);
+        ostravel::KivMessageManager::addListener (&recorder);
     }
 
     void TearDown() override
     {
-        juce::KivMessageManager::removeListener (&recorder);
+        ostravel::KivMessageManager::removeListener (&recorder);
         dialogs.dialogs.clear();
-        juce::KIV_MIDI_IO_Manager::deleteShared();
+        ostravel::KIV_MIDI_IO_Manager::deleteShared();
         devices.clear();
-        juce::MidiPortLayer::setBackend (nullptr);
+        ostravel::MidiPortLayer::setBackend (nullptr);
         KivMidiTransmission::firmwareVersion = 0;
     }
 
@@ -113,9 +113,9 @@ protected:
         return dynamic_cast<SettingComponent&> (*dialogs.openDialog()->content);
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     std::vector<std::unique_ptr<testutil::FakeMidiDevice>> devices;
-    juce::KIV_MIDI_IO* io = nullptr;
+    ostravel::KIV_MIDI_IO* io = nullptr;
     InputListener inputListener;
     EventRecorder recorder;
     SettingData settings;
@@ -341,27 +341,27 @@ TEST_F (SettingsDialogTest, AboutFollowsFirmwareChangesOnTheMessageThreadOnly)
     auto* about = open().getAboutPage();
     const auto before = about->versionLabel->getText();
 
-    postFromOtherThread (juce::KivNotification::FirmwareVersionChange { 23 });
+    postFromOtherThread (ostravel::KivNotification::FirmwareVersionChange { 23 });
     EXPECT_EQ (about->versionLabel->getText(), before) << "the label was touched on the posting thread";
 
     ASSERT_TRUE (testutil::pumpUntil ([about] { return about->versionLabel->getText().contains ("Firmware : 2.3 "); }, 2000));
     EXPECT_EQ (about->firmwareVersion, 23);
 
     // Other notifications are not versions, whatever they carry.
-    postFromOtherThread (juce::KivNotification::SwitchPreset { 45 });
-    postFromOtherThread (juce::KivNotification::DealMidiCC { 45 });
+    postFromOtherThread (ostravel::KivNotification::SwitchPreset { 45 });
+    postFromOtherThread (ostravel::KivNotification::DealMidiCC { 45 });
     flushMessages();
     EXPECT_EQ (about->firmwareVersion, 23);
 
     // The disconnection's zero shows "(no device)".
-    juce::KivMessageManager::postNotification (juce::KivNotification::FirmwareVersionChange { 0 });
+    ostravel::KivMessageManager::postNotification (ostravel::KivNotification::FirmwareVersionChange { 0 });
     flushMessages();
     EXPECT_TRUE (about->versionLabel->getText().contains ("Firmware : (no device)"));
 
     // A late one, after the dialog has gone.
-    const int listenersOpen = juce::KivMessageManager::getInstance()->getNumListeners();
-    postFromOtherThread (juce::KivNotification::FirmwareVersionChange { 31 });
+    const int listenersOpen = ostravel::KivMessageManager::getInstance()->getNumListeners();
+    postFromOtherThread (ostravel::KivNotification::FirmwareVersionChange { 31 });
     dialogs.dialogs.clear();
     flushMessages();
-    EXPECT_EQ (juce::KivMessageManager::getInstance()->getNumListeners(), listenersOpen - 1);
+    EXPECT_EQ (ostravel::KivMessageManager::getInstance()->getNumListeners(), listenersOpen - 1);
 }

@@ -202,7 +202,7 @@ TEST_F (SettingsWithUnitTest, AReservedNumberFromTheUnitIsWrittenBackAsItIs)
     ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getControllerTable()[delayLevelOffset] == 6; }, 2000));
 
     auto* target = panel.get();
-    panel->getTransmission().readMidiCCTable ([target] (const DeviceReply& reply) { target->afterMidiDataComming (reply); });
+    panel->getTransmission().readMidiCCTable ([target] (const DeviceReply& reply) { target->afterMidiDataComing (reply); });
     ASSERT_TRUE (testutil::pumpUntil ([this] { return entry (delayLevelRow).controller == 6; }, 2000));
     unit->clearLog();
 

@@ -14,17 +14,17 @@ struct PanelRig
 {
     PanelRig()
     {
-        juce::MidiPortLayer::setBackend (backend);
+        ostravel::MidiPortLayer::setBackend (backend);
         unit = std::make_unique<SimulatedUnit> (backend);
         panel = std::make_unique<MainContentComponent>();
     }
 
     ~PanelRig()
     {
-        juce::KIV_MIDI_IO_Manager::deleteShared();
+        ostravel::KIV_MIDI_IO_Manager::deleteShared();
         panel.reset();
         unit.reset();
-        juce::MidiPortLayer::setBackend (nullptr);
+        ostravel::MidiPortLayer::setBackend (nullptr);
     }
 
     /** The read-out has finished, its final refresh included, and the unit is idle. */
@@ -40,7 +40,7 @@ struct PanelRig
         return pumpUntil ([this] { return readOutDone(); }, timeoutMs);
     }
 
-    std::shared_ptr<juce::VirtualMidiBackend> backend = std::make_shared<juce::VirtualMidiBackend>();
+    std::shared_ptr<ostravel::VirtualMidiBackend> backend = std::make_shared<ostravel::VirtualMidiBackend>();
     std::unique_ptr<SimulatedUnit> unit;
     std::unique_ptr<MainContentComponent> panel;
 };
