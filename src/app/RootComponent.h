@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Design.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
@@ -10,8 +12,8 @@
 class RootComponent : public juce::Component
 {
 public:
-    static constexpr int designWidth = 1140;
-    static constexpr int designHeight = 680;
+    static constexpr int designWidth = Design::width;
+    static constexpr int designHeight = Design::height;
 
     RootComponent();
     ~RootComponent() override;

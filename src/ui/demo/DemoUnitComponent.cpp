@@ -1,4 +1,5 @@
 #include "DemoUnitComponent.h"
+#include "ui/Design.h"
 
 #include "protocol/DynamicMidiCC.h"
 #include "protocol/PresetData.h"
@@ -12,8 +13,8 @@
 
 const juce::Colour DemoUnitComponent::backgroundColour { 0xff323e44 };
 const juce::Colour DemoUnitComponent::panelColour { 0xff232c31 };
-const juce::Colour DemoUnitComponent::accentColour { 0xff50e3c2 };
-const juce::Colour DemoUnitComponent::greyColour { 0xff9b9b9b };
+const juce::Colour DemoUnitComponent::accentColour { Design::accent };
+const juce::Colour DemoUnitComponent::greyColour { Design::muted };
 
 namespace
 {

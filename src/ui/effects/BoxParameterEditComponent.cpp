@@ -1,4 +1,5 @@
 #include "ui/effects/BoxParameterEditComponent.h"
+#include "ui/Design.h"
 
 #include "protocol/DynamicMidiCC.h"
 #include "ui/widgets/Pictures.h"
@@ -78,7 +79,7 @@ juce::Image BoxParameterEditComponent::faceWithKnobs (Block block, int type)
     knob.setSliderValue (50.0f, false);
 
     // The faces are laid out centred in the design space.
-    const juce::Point<int> origin ((1140 - face.getWidth()) / 2, (680 - face.getHeight()) / 2);
+    const juce::Point<int> origin ((Design::width - face.getWidth()) / 2, (Design::height - face.getHeight()) / 2);
 
     juce::Image composed (juce::Image::ARGB, face.getWidth(), face.getHeight(), true);
     juce::Graphics g (composed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/effects/EffectBlocks.h"
+#include "ui/Design.h"
 #include "ui/effects/OverlayKeys.h"
 #include "ui/effects/ParameterUndo.h"
 #include "ui/widgets/KivImageComponent.h"
@@ -72,7 +73,7 @@ public:
 
     int delayType = -1, reverbType = -1, chorusType = -1, modType = -1;
     bool showingOD = false, showingDIST = false;
-    float designWidth = 1140.0f, designHeight = 680.0f;
+    float designWidth = (float) Design::width, designHeight = (float) Design::height;
     float faceWidth = 0.0f, faceHeight = 0.0f;
     PanelHost& host;
     DynamicMidiCC* ccTable = nullptr;

@@ -1,4 +1,5 @@
 #include "ui/effects/DownBackGroundComponent.h"
+#include "ui/Design.h"
 
 #include "protocol/DynamicMidiCC.h"
 #include "ui/widgets/Pictures.h"
@@ -11,7 +12,7 @@ using Block = EffectBlocks::Block;
 
 int R (double v)
 {
-    return (int) std::nearbyint (v);
+    return Design::roundHalfEven (v);
 }
 
 // Knobs (left, top and one square size) and lamp of each miniature in the 1140 x 445

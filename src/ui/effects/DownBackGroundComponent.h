@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/effects/EffectBlocks.h"
+#include "ui/Design.h"
 #include "ui/effects/PanelHost.h"
 #include "ui/widgets/KivImageComponent.h"
 #include "ui/widgets/KivImageRotarySlider.h"
@@ -67,7 +68,8 @@ public:
     PanelHost& host;
     PanelState& state;
     DynamicMidiCC* ccTable = nullptr;
-    float designWidth = 1140.0f, designHeight = 445.0f;
+    // The lower panel is the design width across and 445 high.
+    float designWidth = (float) Design::width, designHeight = 445.0f;
     std::unique_ptr<KivImageComponent> background;
 
 private:

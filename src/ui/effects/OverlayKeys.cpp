@@ -1,4 +1,5 @@
 #include "ui/effects/OverlayKeys.h"
+#include "ui/Design.h"
 
 OverlayKeys::OverlayKeys (juce::Component& overlayToServe) : overlay (overlayToServe)
 {
@@ -53,7 +54,7 @@ void OverlayKeys::paintRing (juce::Graphics& g) const
         return;
 
     const auto area = overlay.getLocalArea (focused, focused->getLocalBounds()).toFloat().expanded (3.0f);
-    g.setColour (juce::Colour (0xff50e3c2));
+    g.setColour (juce::Colour (Design::accent));
     g.drawRoundedRectangle (area, 6.0f, 2.0f);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/effects/SubMenuComponent.h"
+#include "ui/Design.h"
 
 #include "ir/IRData.h"
 #include "protocol/KivMidiTransmission.h"
@@ -12,7 +13,7 @@ namespace
 {
 int R (double v)
 {
-    return (int) std::nearbyint (v);
+    return Design::roundHalfEven (v);
 }
 
 const char* const cfspNames[] = { "editorButton", "boostButton", "analogBoostButton", "tapTempoButton", "remoteButton" };
@@ -63,8 +64,8 @@ SubMenuComponent::SubMenuComponent (PanelHost& panelHost, KivMidiTransmission* t
         b.setButtonText (text);
         b.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
         b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x30ffffff));
-        b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff9b9b9b));
-        b.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff50e3c2));
+        b.setColour (juce::TextButton::textColourOffId, juce::Colour (Design::muted));
+        b.setColour (juce::TextButton::textColourOnId, juce::Colour (Design::accent));
         b.setToggleState (true, juce::dontSendNotification);
         b.addListener (this);
         addChildComponent (b);
@@ -138,7 +139,7 @@ SubMenuComponent::SubMenuComponent (PanelHost& panelHost, KivMidiTransmission* t
 
     setSubMenuType (globalSettings);
 
-    setSize (1140, 680);
+    setSize (Design::width, Design::height);
     setVisible (false);
 }
 
@@ -575,7 +576,7 @@ void SubMenuComponent::paint (juce::Graphics& g)
     const auto area = pageBox.getBounds().toFloat();
     g.setColour (juce::Colour (0xb2000000));
     g.fillRoundedRectangle (area, 10.0f);
-    g.setColour (juce::Colour (0xff50e3c2));
+    g.setColour (juce::Colour (Design::accent));
     g.drawRoundedRectangle (area, 10.0f, 1.0f);
 }
 

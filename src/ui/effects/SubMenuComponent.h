@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/effects/OverlayKeys.h"
+#include "ui/Design.h"
 #include "ui/effects/ParameterUndo.h"
 #include "ui/widgets/KivImageRotarySlider.h"
 #include "ui/widgets/KivImageToggleButton.h"
@@ -84,7 +85,7 @@ public:
     PanelHost& host;
     KivMidiTransmission* transmission = nullptr;
     DynamicMidiCC* ccTable = nullptr;
-    juce::uint32 onColour = 0xff50e3c2, offColour = 0xff9b9b9b;
+    juce::uint32 onColour = Design::accent, offColour = Design::muted;
     int subMenuType = globalSettings;
     int reverbType = 0;
     int shimmerBase = -1;

@@ -1,5 +1,6 @@
 // The main panel: construction, layout and the header's buttons.
 #include "MainContentComponent.h"
+#include "ui/Design.h"
 #include "MainPanelPictures.h"
 
 #include "ir/IRData.h"
@@ -30,7 +31,7 @@ using MainPanelPictures::setPictures;
 
 int R (double v)
 {
-    return MainPanelPictures::roundHalfEven (v);
+    return Design::roundHalfEven (v);
 }
 
 const juce::String infoText { "I.R. loader:\nSuports only wave(*.wav) file.\n44.1kHz Sampling Rate, 24-Bit\n"
@@ -84,7 +85,7 @@ MainContentComponent::MainContentComponent()
     addMouseListener (this, true);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 
-    setSize (1140, 680);
+    setSize (Design::width, Design::height);
     startTimer (250);
 }
 
@@ -162,7 +163,7 @@ void MainContentComponent::createWidgets()
     setPictures (baseLineImage, Pictures::get ("path_straight.png"));
     addAndMakeVisible (baseLineImage);
 
-    styleTextButton (editButton, 0x30ffffff, 0x30ffffff, 0xffffffff, 0xff50e3c2);
+    styleTextButton (editButton, 0x30ffffff, 0x30ffffff, 0xffffffff, Design::accent);
     editButton.setRadioGroupId (99);
     addAndMakeVisible (editButton);
 
@@ -175,7 +176,7 @@ void MainContentComponent::createWidgets()
 
     styleLabel (tempoLabel, "- - Bpm", 15.0f, centred, 0xfffdfdfd);
     addAndMakeVisible (tempoLabel);
-    styleLabel (cabNameLabel, "JZ120", 15.0f, centredLeft, 0xff9b9b9b);
+    styleLabel (cabNameLabel, "JZ120", 15.0f, centredLeft, Design::muted);
     addAndMakeVisible (cabNameLabel);
 
     setPictures (fxLineImage, Pictures::get ("path_two_branch.png"));
@@ -194,14 +195,14 @@ void MainContentComponent::createWidgets()
     styleLabel (driveOutputLabel, "Output", 12.0f, centred, 0xfffdfdfd);
     addAndMakeVisible (driveOutputLabel);
 
-    styleTextButton (pathButton, 0x00000000, 0x00000000, 0xff9b9b9b, 0xff50e3c2);
+    styleTextButton (pathButton, 0x00000000, 0x00000000, Design::muted, Design::accent);
     addChildComponent (pathButton);
-    styleTextButton (midiButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    styleTextButton (midiButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
     addAndMakeVisible (midiButton);
 
     styleLabel (irLabel, "I.R.", 15.0f, centred, 0xfffdfdfd);
     addAndMakeVisible (irLabel);
-    styleLabel (irTitleLabel, "Impulse Response", 15.0f, centredLeft, 0xff50e3c2);
+    styleLabel (irTitleLabel, "Impulse Response", 15.0f, centredLeft, Design::accent);
     addAndMakeVisible (irTitleLabel);
 
     setPictures (logoButton, Pictures::get ("logo_header.png"));
@@ -211,7 +212,7 @@ void MainContentComponent::createWidgets()
     styleLabel (presetNumberLabel, "32 A.", 23.1f, centredRight, 0xff037aff);
     presetNumberLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff81c4f7));
     addAndMakeVisible (presetNumberLabel);
-    styleLabel (presetNameLabel, "Manual Mode", 23.1f, centredLeft, 0xff50e3c2);
+    styleLabel (presetNameLabel, "Manual Mode", 23.1f, centredLeft, Design::accent);
     presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff81c4f7));
     presetNameLabel.setInterceptsMouseClicks (true, true);
     presetNameLabel.setMouseCursor (juce::MouseCursor::IBeamCursor);
@@ -229,11 +230,11 @@ void MainContentComponent::createWidgets()
     cabButton.addListener (this);
     addAndMakeVisible (cabButton);
 
-    styleTextButton (irImportButton, 0x30ffffff, 0x30ffffff, 0xffffffff, 0xff50e3c2);
+    styleTextButton (irImportButton, 0x30ffffff, 0x30ffffff, 0xffffffff, Design::accent);
     irImportButton.setRadioGroupId (99);
     irImportButton.setTooltip ("Import an I.R. list file");
     addAndMakeVisible (irImportButton);
-    styleTextButton (irExportButton, 0x30ffffff, 0x30ffffff, 0xffffffff, 0xff50e3c2);
+    styleTextButton (irExportButton, 0x30ffffff, 0x30ffffff, 0xffffffff, Design::accent);
     irExportButton.setRadioGroupId (99);
     irExportButton.setTooltip ("Export the I.R. list to a file");
     addAndMakeVisible (irExportButton);
@@ -246,9 +247,9 @@ void MainContentComponent::createWidgets()
     styleLabel (noDeviceLabel, "No Device", 15.0f, centred, 0xfffdffff);
     addAndMakeVisible (noDeviceLabel);
 
-    styleTextButton (presetExportButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    styleTextButton (presetExportButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
     addAndMakeVisible (presetExportButton);
-    styleTextButton (presetImportButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    styleTextButton (presetImportButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
     addAndMakeVisible (presetImportButton);
 
     styleTextButton (tapButton, 0x00ffffff, 0, 0xff7be11c, 0);
@@ -282,21 +283,21 @@ void MainContentComponent::createWidgets()
     odPedal.setTitle ("Overdrive");
     distPedal.setTitle ("Distortion");
 
-    styleTextButton (cfspButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    styleTextButton (cfspButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
     addAndMakeVisible (cfspButton);
-    styleTextButton (pvbButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    styleTextButton (pvbButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
     addAndMakeVisible (pvbButton);
-    styleTextButton (globalTapButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    styleTextButton (globalTapButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
     globalTapButton.setTooltip ("Global tap tempo on or off");
     addAndMakeVisible (globalTapButton);
-    styleTextButton (expButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    styleTextButton (expButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
     addAndMakeVisible (expButton);
-    styleTextButton (saveButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    styleTextButton (saveButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
     saveButton.setTooltip ("Store the current sound into a preset");
     addAndMakeVisible (saveButton);
 
     // Not one of the unit's widgets: the traffic to and from it, for those who want to see.
-    styleTextButton (monitorButton, 0x00000000, 0x30ffffff, 0xff9b9b9b, 0xff50e3c2);
+    styleTextButton (monitorButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
     monitorButton.setTooltip ("MIDI monitor (Ctrl+M)");
     addAndMakeVisible (monitorButton);
 
@@ -503,7 +504,7 @@ float MainContentComponent::tapTempo (double now)
 void MainContentComponent::toggleGlobalTap()
 {
     globalTapOn = ! globalTapOn;
-    globalTapButton.setColour (juce::TextButton::textColourOnId, juce::Colour (globalTapOn ? 0xff50e3c2 : 0xff9b9b9b));
+    globalTapButton.setColour (juce::TextButton::textColourOnId, juce::Colour (globalTapOn ? Design::accent : Design::muted));
 
     const auto byte = (juce::uint8) ((transmission.sysCtrl.load() & 0xfe) | (globalTapOn ? 1 : 0));
     transmission.sendSysCtrl (makeCallback(), 1, byte);

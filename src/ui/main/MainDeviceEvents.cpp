@@ -1,6 +1,7 @@
 // The main panel's side of the unit: connection, the read-out, reply callbacks,
 // notifications and the watch on unanswered requests.
 #include "MainContentComponent.h"
+#include "ui/Design.h"
 #include "MainPanelPictures.h"
 
 #include "ir/IRListFile.h"
@@ -19,8 +20,9 @@
 
 namespace
 {
-// How long a request may go unanswered before the panel says so.
-constexpr double silenceWarningMs = 3000.0;
+// How long a request may go unanswered before the panel says so: as long as the
+// transport waits before it tells a monitor.
+constexpr double silenceWarningMs = ostravel::KIV_MIDI_IO::unansweredAfterMs;
 } // namespace
 
 ostravel::KIV_MIDI_IO::Callback MainContentComponent::makeCallback()
@@ -156,7 +158,7 @@ void MainContentComponent::applySystemSettings()
 
     // The button mirrors the unit, so the next click flips what the unit really has.
     globalTapOn = (f & 0x01) != 0;
-    globalTapButton.setColour (juce::TextButton::textColourOnId, juce::Colour (globalTapOn ? 0xff50e3c2 : 0xff9b9b9b));
+    globalTapButton.setColour (juce::TextButton::textColourOnId, juce::Colour (globalTapOn ? Design::accent : Design::muted));
 
     const bool a = (f & 0x04) != 0, b = (f & 0x08) != 0;
     panelState.shimmerState = (! a && ! b) ? -1 : (a && ! b) ? 2

@@ -1,6 +1,7 @@
 // The main window's keyboard: every action has a key, and a key does what the mouse
 // does, through the same calls, so the unit receives exactly the same messages.
 #include "MainContentComponent.h"
+#include "ui/Design.h"
 
 #include "ui/DialogHost.h"
 #include "ui/effects/BoxParameterEditComponent.h"
@@ -31,7 +32,7 @@ const Shortcut shortcuts[] = {
     { "F1", "This list" },
 };
 
-const juce::Colour accent { 0xff50e3c2 };
+const juce::Colour accent { Design::accent };
 
 /** The list of shortcuts, two columns on the dialog's colour. */
 class ShortcutList : public juce::Component

@@ -2,6 +2,7 @@
 // fractions become pixels.
 #pragma once
 
+#include "ui/Design.h"
 #include "ui/widgets/Pictures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,12 +11,6 @@
 
 namespace MainPanelPictures
 {
-/** Nearest integer, halves to the even neighbour, as the layout fractions are rounded. */
-inline int roundHalfEven (double v)
-{
-    return (int) std::nearbyint (v);
-}
-
 /** The button shows `normal`, lit a little under the mouse, and `down` while pressed. */
 inline void setPictures (juce::ImageButton& b, const juce::Image& normal, const juce::Image& down = {})
 {

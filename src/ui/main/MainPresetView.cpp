@@ -1,6 +1,7 @@
 // The main panel's view of the current preset: choosing, showing, renaming and
 // storing presets, and the unit's manual mode.
 #include "MainContentComponent.h"
+#include "ui/Design.h"
 
 #include "ir/IRData.h"
 #include "ui/DialogHost.h"
@@ -169,7 +170,7 @@ void MainContentComponent::setManualMode()
     presetSelectButton.setVisible (false);
     presetNumberLabel.setVisible (false);
 
-    presetNameLabel.setColour (juce::Label::textColourId, juce::Colour (0xff50e3c2));
+    presetNameLabel.setColour (juce::Label::textColourId, juce::Colour (Design::accent));
     presetNameLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
     presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
     presetNameLabel.hideEditor (true);
@@ -207,7 +208,7 @@ void MainContentComponent::updatePVB()
 
 void MainContentComponent::showBoostState (bool on)
 {
-    pvbButton.setColour (juce::TextButton::textColourOnId, juce::Colour (on ? 0xff50e3c2 : 0xff9b9b9b));
+    pvbButton.setColour (juce::TextButton::textColourOnId, juce::Colour (on ? Design::accent : Design::muted));
 }
 
 void MainContentComponent::showCurrentValues()

@@ -17,7 +17,7 @@ using MainPanelPictures::showPicture;
 
 int R (double v)
 {
-    return MainPanelPictures::roundHalfEven (v);
+    return Design::roundHalfEven (v);
 }
 
 constexpr float middleRow = 0.6292f, upperRow = 0.4625f, lowerRow = 0.8f;

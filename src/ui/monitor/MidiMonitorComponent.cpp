@@ -1,4 +1,5 @@
 #include "MidiMonitorComponent.h"
+#include "ui/Design.h"
 
 #include "protocol/KivMidiTransmission.h"
 #include "ui/DialogHost.h"
@@ -13,7 +14,7 @@ using Filter = MidiMonitorModel::Filter;
 // The editor's own colours, as SettingsLookAndFeel has them (copies of its statics
 // could be made before those exist).
 const juce::Colour backgroundColour { 0xff0e345a };
-const juce::Colour accentColour { 0xff50e3c2 };
+const juce::Colour accentColour { Design::accent };
 const juce::Colour stripeColour { 0xff123e68 };
 const juce::Colour headerColour { 0xff0a2946 };
 const juce::Colour fromUnitColour { 0xff8cc4ff };

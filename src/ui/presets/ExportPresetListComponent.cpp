@@ -1,4 +1,5 @@
 #include "ExportPresetListComponent.h"
+#include "ui/Design.h"
 
 #include "PresetListComponent.h"
 #include "presets/PresetFile.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-const juce::Colour commandBackground { 0xff50e3c2 };
+const juce::Colour commandBackground { Design::accent };
 const juce::Colour commandText { 0xff00002e };
 const juce::Colour selectedText { 0xff037afe };
 const juce::Colour unselectedText { 0xff000000 };

@@ -1,4 +1,5 @@
 #include "SettingsLookAndFeel.h"
+#include "ui/Design.h"
 
 #if OSTRAVEL_HAS_RESOURCES
 #include <BinaryData.h>
@@ -6,9 +7,9 @@
 
 const juce::Colour SettingsLookAndFeel::panelColour { 0xff323e44 };
 const juce::Colour SettingsLookAndFeel::windowColour { 0xff0e345a };
-const juce::Colour SettingsLookAndFeel::accentColour { 0xff50e3c2 };
+const juce::Colour SettingsLookAndFeel::accentColour { Design::accent };
 const juce::Colour SettingsLookAndFeel::blueColour { 0xff037aff };
-const juce::Colour SettingsLookAndFeel::greyColour { 0xff9b9b9b };
+const juce::Colour SettingsLookAndFeel::greyColour { Design::muted };
 
 SettingsLookAndFeel::SettingsLookAndFeel()
 {

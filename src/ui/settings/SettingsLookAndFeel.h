@@ -16,9 +16,9 @@ class SettingsLookAndFeel : public ostravel::CustomLookAndFeel_V1
 public:
     static const juce::Colour panelColour;  // 323E44, the dialogs' background
     static const juce::Colour windowColour; // 0E345A, the windows' background
-    static const juce::Colour accentColour; // 50E3C2, "on" and keyboard focus
+    static const juce::Colour accentColour; // Design::accent: "on" and keyboard focus
     static const juce::Colour blueColour;   // 037AFF, outlines and highlights
-    static const juce::Colour greyColour;   // 9B9B9B, secondary text
+    static const juce::Colour greyColour;   // Design::muted: secondary text
 
     SettingsLookAndFeel();
 
