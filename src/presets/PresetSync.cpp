@@ -123,6 +123,7 @@ juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, 
         if (! juce::isPositiveAndBelow (p.index, PresetData::numPresets) || PresetFile::checkDump (p.dump).isNotEmpty())
             return "A preset cannot be sent to the unit, so nothing was written.";
 
+    gaveUp = false;
     pending = presets;
     folder = backupFolder;
     beforeWrites = whenWriting;
@@ -151,6 +152,11 @@ juce::String PresetSync::start (const std::vector<PresetFile::Preset>& presets, 
 
 void PresetSync::startWriting()
 {
+    // The user gave up before a write went out: no backup is needed and nothing is
+    // stored; cancelled() ends the sync with nothing written.
+    if (gaveUp)
+        return;
+
     const auto backup = PresetBackups::save (transmission, folder);
 
     if (! backup.ok())
@@ -208,7 +214,9 @@ void PresetSync::acknowledged (int index)
 
 void PresetSync::writesDone()
 {
-    if (phase != Phase::writing)
+    // After a cancel nothing is read back: the presets acknowledged stay confirmed
+    // but unverified.
+    if (phase != Phase::writing || gaveUp)
         return;
 
     phase = Phase::verifying;
@@ -271,6 +279,12 @@ void PresetSync::connectionLost()
         finish (Outcome::Result::disconnected);
 }
 
+void PresetSync::cancelRequested()
+{
+    if (isBusy())
+        gaveUp = true;
+}
+
 void PresetSync::cancelled()
 {
     if (isBusy())
@@ -300,7 +314,9 @@ void PresetSync::finish (Outcome::Result result, const juce::String& problem)
     pending.clear();
 
     // Writes still queued must not reach the unit after the user has been told they
-    // did not: the queue is emptied (a cancel has done so already).
+    // did not: the queue is emptied. A cancel has done so already, and since
+    // cancelRequested() this sync has queued nothing; emptying it again would only
+    // drop requests the owner queued since.
     if (result == Outcome::Result::disconnected || result == Outcome::Result::stalled)
         if (transmission.io != nullptr)
             transmission.io->removeAllMsgInList();

@@ -21,7 +21,9 @@
     Everything runs on the message thread. The owner routes the replies in:
     Reply::PresetWriteAcknowledged to acknowledged(), Reply::PresetWritesDone to
     writesDone(), Reply::PresetReadBack to readBack(); it calls
-    connectionLost() when a port goes away and cancelled() when the user gives up.
+    connectionLost() when a port goes away. When the user gives up, the owner empties
+    the transport's queue and calls cancelRequested() at once, then cancelled()
+    behind the replies already on their way (see cancelRequested()).
     A sync that makes no progress for stallTimeoutMs ends by itself.
 */
 class PresetSync : private juce::Timer
@@ -94,6 +96,17 @@ public:
     void writesDone();
     void readBack (int index, const juce::uint8* dump, int size);
     void connectionLost();
+
+    /** The user gave up: from now on this sync queues nothing (replies already
+        waiting for the message thread would otherwise queue the writes or the
+        read-backs behind the emptied queue). Acknowledgements that still arrive
+        count as confirmed. The sync stays busy until cancelled() ends it, which the
+        owner posts behind those replies: ending here, before they are in, would
+        name presets as not confirmed that the unit had confirmed, and would let a
+        new sync start that the pending cancelled() would then end. */
+    void cancelRequested();
+
+    /** Ends the sync as cancelled; what was acknowledged until now is confirmed. */
     void cancelled();
 
     Phase getPhase() const noexcept { return phase; }
@@ -126,6 +139,7 @@ private:
     KivMidiTransmission& transmission;
     CallbackMaker makeCallback;
     Phase phase = Phase::idle;
+    bool gaveUp = false; // cancelRequested() was heard during this sync
 
     std::vector<PresetFile::Preset> pending; // what goes out once the backup is safe
     juce::File folder;

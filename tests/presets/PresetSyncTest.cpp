@@ -175,8 +175,10 @@ private:
 
     void cancelAllOutputMessages() override
     {
-        // Behind the replies already handed over: acknowledgements on their way still
-        // count for what reached the unit.
+        // At once, before the replies already handed over can queue anything more;
+        // the end behind them: acknowledgements on their way still count for what
+        // reached the unit.
+        sync->cancelRequested();
         events.post ([this] { sync->cancelled(); });
     }
 };
@@ -506,6 +508,115 @@ TEST_F (PresetSyncTest, ASyncCutShortSaysWhichPresetsReachedTheUnitAndNothingRea
         EXPECT_EQ (rig->writesReceived(), writesAtEnd);
         EXPECT_EQ (rig->outcomes.size(), 1u);
         EXPECT_FALSE (sync.isBusy());
+    }
+}
+
+TEST_F (PresetSyncTest, ACancelIsNotOvertakenByRequestsThatRepliesAlreadyInWouldQueue)
+{
+    // The replies the MIDI thread has handed over wait in the event queue for the
+    // message loop, and the cancel is posted behind them. The loop is held still
+    // here until the user has cancelled, so the replies that would set the next
+    // step going are certain to be among them.
+    struct Case
+    {
+        const char* what;
+        Phase heldIn; // every reply of this phase is in, none applied yet
+        bool written; // whether the presets reached the unit before the cancel
+    };
+
+    const Case cases[] = {
+        { "the last backup read is in", Phase::backingUp, false },
+        { "the last write is acknowledged", Phase::writing, true },
+    };
+
+    const std::vector<PresetFile::Preset> presets { presetFor (40, "Cancelled A"), presetFor (41, "Cancelled B") };
+    const auto places = placesOf (presets);
+    int n = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (connectFreshRig());
+        auto& unit = *rig->unit;
+        auto& sync = *rig->sync;
+        const auto unitHad = rig->unitPresets();
+        const auto folder = tmp.folder.getChildFile ("Backups " + juce::String (++n));
+
+        // Without turning the message loop. A request leaves the transport's queue
+        // only once answered, after its reply has been handed over.
+        const auto allAnswered = [this] {
+            const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+            while (rig->io->getNumQueuedMessages() > 0)
+            {
+                if (juce::Time::getMillisecondCounter() > end)
+                    return false;
+
+                juce::Thread::sleep (1);
+            }
+
+            return true;
+        };
+
+        ASSERT_EQ (sync.start (presets, folder), "");
+        ASSERT_TRUE (allAnswered());
+
+        if (c.heldIn == Phase::writing)
+        {
+            // The backup reads are applied and the writes go out while the MIDI
+            // thread is kept from handing anything over: the drain would apply an
+            // acknowledgement that came in meanwhile.
+            {
+                const juce::ScopedLock noReplyTakenNow (rig->io->incomingLock);
+                rig->events.drain();
+            }
+
+            ASSERT_EQ (sync.getPhase(), Phase::writing);
+            ASSERT_TRUE (allAnswered());
+        }
+
+        ASSERT_EQ (sync.getPhase(), c.heldIn);
+        ASSERT_EQ (sync.getAcknowledged(), 0);
+        ASSERT_GT (rig->events.getNumPending(), 0);
+        ASSERT_TRUE (unit.waitUntilIdle (2000));
+        const auto heardBeforeCancel = unit.getReceivedMessages().size();
+        const int writesBefore = rig->writesReceived(), readsBefore = rig->readsReceived();
+
+        rig->cancel();
+        ASSERT_TRUE (rig->finished());
+        testutil::pumpFor (1200); // past the transport's repeat
+
+        ASSERT_EQ (rig->outcomes.size(), 1u);
+        const auto o = rig->outcomes[0];
+        EXPECT_EQ (o.result, Result::cancelled);
+        EXPECT_EQ (unit.getReceivedMessages().size(), heardBeforeCancel)
+            << "after the cancel the unit received " << rig->writesReceived() - writesBefore << " writes and "
+            << rig->readsReceived() - readsBefore << " reads";
+        EXPECT_EQ (rig->io->getNumQueuedMessages(), 0);
+
+        // Acknowledged is confirmed, though never read back; nothing else was sent.
+        EXPECT_EQ (o.confirmed, c.written ? places : std::vector<int> {});
+        EXPECT_TRUE (o.unconfirmed.empty()) << "named as not confirmed: " << PresetSync::numbersOf (o.unconfirmed);
+        EXPECT_EQ (o.unverified, o.confirmed);
+
+        const auto unitHas = rig->unitPresets();
+        const auto editorHas = rig->editorCopies();
+
+        for (auto& p : presets)
+        {
+            const auto i = (size_t) p.index;
+            EXPECT_TRUE (c.written ? holds (unitHas[i], p) : unitHas[i] == unitHad[i]) << "the unit holds " << nameIn (unitHas[i]) << " at " << i;
+            EXPECT_TRUE (c.written ? holds (editorHas[i], p) : editorHas[i] == unitHad[i]) << "the editor shows " << nameIn (editorHas[i]) << " at " << i;
+        }
+
+        EXPECT_EQ (PresetBackups::list (folder).size(), c.written ? 1 : 0);
+
+        // The next sync is not held back by this cancel.
+        rig->outcomes.clear();
+        ASSERT_EQ (sync.start ({ presetFor (50, "After Cancel") }, folder), "");
+        ASSERT_TRUE (rig->finished());
+        EXPECT_EQ (rig->outcomes[0].result, Result::verified) << rig->outcomes[0].describe (rig->transmission);
+        EXPECT_EQ (unit.getPresetName (50), "After Cancel");
     }
 }
 

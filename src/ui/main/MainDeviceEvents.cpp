@@ -61,6 +61,10 @@ void MainContentComponent::deviceConnectChange (bool connected, bool, juce::Stri
 
 void MainContentComponent::cancelAllOutputMessages()
 {
+    // The queue has just been emptied; replies still waiting in deviceEvents must not
+    // make the sync queue its next writes or read-backs behind that.
+    presetSync->cancelRequested();
+
     // Acknowledgements already on their way still count for what reached the unit.
     deviceEvents.post ([this] { presetSync->cancelled(); });
 
