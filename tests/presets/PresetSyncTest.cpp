@@ -433,6 +433,10 @@ TEST_F (PresetSyncTest, ASyncCutShortSaysWhichPresetsReachedTheUnitAndNothingRea
         ASSERT_EQ (sync.start (presets, folder), "");
         ASSERT_TRUE (rig->finished());
         ASSERT_TRUE (struck) << "the sync ended before the fault";
+
+        // A write that left before the end may still be on its way to the unit; it
+        // is the one "whose answer was cut off" below, not a write sent later.
+        ASSERT_TRUE (unit.waitUntilIdle (2000));
         const auto queuedAtEnd = rig->io->getNumQueuedMessages();
         const auto writesAtEnd = rig->writesReceived();
         const auto o = rig->outcomes[0];
