@@ -4,6 +4,7 @@
 #include "WindowState.h"
 #include "X11Quirks.h"
 #include "sim/SimulatedUnit.h"
+#include "ui/Design.h"
 #include "ui/main/MainContentComponent.h"
 #include "ui/demo/DemoUnitWindow.h"
 
@@ -196,6 +197,7 @@ void OstravelApplication::shutdown()
 OstravelApplication::MainWindow::MainWindow (const juce::String& name, juce::Colour backgroundColour)
     : DocumentWindow (name, backgroundColour, DocumentWindow::allButtons, false)
 {
+    Design::applyPalette (lookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 
 /**
     The editor's design, described once: the size every screen is laid out in (the
-    window scales it), the palette, and how layout fractions become whole pixels.
+    window scales it), the palette, the type sizes, and how layout fractions become
+    whole pixels.
 */
 namespace Design
 {
@@ -14,10 +15,89 @@ namespace Design
 constexpr int width = 1140;
 constexpr int height = 680;
 
-/** The accent: what is on, chosen or focused. */
-constexpr juce::uint32 accent = 0xff50e3c2;
-/** Text and labels of what is off or secondary. */
-constexpr juce::uint32 muted = 0xff9b9b9b;
+/**
+    The palette as look-and-feel colour ids. Components ask for a role, never for a
+    number: every look the editor installs carries these (applyPalette), so a look
+    that sets one recolours that role on every screen at once.
+*/
+enum ColourIds
+{
+    accentColourId = 0x0f5a0001, // what is on, chosen or focused
+    mutedColourId,               // text of what is off or secondary
+    captionColourId,             // captions and values on the dark panels
+    dialogTextColourId,          // text on the settings and dialog pages
+    washColourId,                // the light wash of a pressed or chosen button
+    shadeColourId,               // the dimming over the main panel behind an overlay
+    panelColourId,               // the main panel's and the settings pages' ground
+    windowColourId,              // the ground of the dialog windows and lists
+    highlightColourId,           // the current preset, outlines and highlights
+    editingColourId,             // a label's ground while its text is edited
+    warningColourId,             // a problem the user should notice
+    listTextColourId             // entries of the preset and shortcut lists
+};
+
+/** What each role is in the editor's own look. */
+inline juce::Colour defaultColour (int id)
+{
+    switch (id)
+    {
+        case accentColourId:
+            return juce::Colour (0xff50e3c2);
+        case mutedColourId:
+            return juce::Colour (0xff9b9b9b);
+        case captionColourId:
+            return juce::Colour (0xfffdfdfd);
+        case dialogTextColourId:
+            return juce::Colour (0xfffffffe);
+        case washColourId:
+            return juce::Colour (0x30ffffff);
+        case shadeColourId:
+            return juce::Colour (0x64000000);
+        case panelColourId:
+            return juce::Colour (0xff323e44);
+        case windowColourId:
+            return juce::Colour (0xff0e345a);
+        case highlightColourId:
+            return juce::Colour (0xff037aff);
+        case editingColourId:
+            return juce::Colour (0xff81c4f7);
+        case warningColourId:
+            return juce::Colour (0xffffa03f);
+        case listTextColourId:
+            return juce::Colour (0xffe6e6e6);
+        default:
+            break;
+    }
+
+    jassertfalse; // not a role of the palette
+    return juce::Colours::black;
+}
+
+/** Gives a look the editor's palette; a role it sets already keeps its colour. */
+inline void applyPalette (juce::LookAndFeel& look)
+{
+    for (int id = accentColourId; id <= listTextColourId; ++id)
+        if (! look.isColourSpecified (id))
+            look.setColour (id, defaultColour (id));
+}
+
+/** The colour of a role as the component is drawn: its own, its look's, or the
+    palette's when neither sets it (a component drawn outside the editor's window). */
+inline juce::Colour colour (const juce::Component& c, int id)
+{
+    if (c.isColourSpecified (id) || c.getLookAndFeel().isColourSpecified (id))
+        return c.findColour (id);
+
+    return defaultColour (id);
+}
+
+/** The type sizes of the panels, in design pixels. */
+namespace Type
+{
+    constexpr float caption = 15.0f;
+    constexpr float small = 12.0f;
+    constexpr float title = 23.1f;
+} // namespace Type
 
 /** Nearest integer, halves to the even neighbour, as the layout fractions are rounded. */
 inline int roundHalfEven (double v)

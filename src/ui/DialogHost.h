@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/Design.h"
 
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ public:
     struct WindowOptions
     {
         juce::String title;
-        juce::Colour background { 0xff0e345a };
+        juce::Colour background { Design::defaultColour (Design::windowColourId) };
         bool resizable = true;
         bool escapeCloses = true;
         bool nativeTitleBar = true;

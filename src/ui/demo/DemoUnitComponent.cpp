@@ -11,10 +11,10 @@
 #include "BinaryData.h"
 #endif
 
-const juce::Colour DemoUnitComponent::backgroundColour { 0xff323e44 };
+const juce::Colour DemoUnitComponent::backgroundColour { Design::defaultColour (Design::panelColourId) };
 const juce::Colour DemoUnitComponent::panelColour { 0xff232c31 };
-const juce::Colour DemoUnitComponent::accentColour { Design::accent };
-const juce::Colour DemoUnitComponent::greyColour { Design::muted };
+const juce::Colour DemoUnitComponent::accentColour { Design::defaultColour (Design::accentColourId) };
+const juce::Colour DemoUnitComponent::greyColour { Design::defaultColour (Design::mutedColourId) };
 
 namespace
 {

@@ -352,7 +352,7 @@ void BoxParameterEditComponent::paintOverChildren (juce::Graphics& g)
 
 void BoxParameterEditComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0x64000000));
+    g.fillAll (Design::colour (*this, Design::shadeColourId));
 }
 
 void BoxParameterEditComponent::resized()

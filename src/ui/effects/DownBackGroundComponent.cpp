@@ -317,7 +317,7 @@ void DownBackGroundComponent::buttonClicked (juce::Button* b)
 
 void DownBackGroundComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0x64000000));
+    g.fillAll (Design::colour (*this, Design::shadeColourId));
 }
 
 void DownBackGroundComponent::resized()

@@ -54,7 +54,7 @@ void OverlayKeys::paintRing (juce::Graphics& g) const
         return;
 
     const auto area = overlay.getLocalArea (focused, focused->getLocalBounds()).toFloat().expanded (3.0f);
-    g.setColour (juce::Colour (Design::accent));
+    g.setColour (Design::colour (overlay, Design::accentColourId));
     g.drawRoundedRectangle (area, 6.0f, 2.0f);
 }
 

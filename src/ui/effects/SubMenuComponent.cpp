@@ -62,10 +62,10 @@ SubMenuComponent::SubMenuComponent (PanelHost& panelHost, KivMidiTransmission* t
     auto styleText = [this] (juce::TextButton& b, const char* name, const char* text) {
         b.setName (name);
         b.setButtonText (text);
-        b.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
-        b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x30ffffff));
-        b.setColour (juce::TextButton::textColourOffId, juce::Colour (Design::muted));
-        b.setColour (juce::TextButton::textColourOnId, juce::Colour (Design::accent));
+        b.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+        b.setColour (juce::TextButton::buttonOnColourId, Design::colour (*this, Design::washColourId));
+        b.setColour (juce::TextButton::textColourOffId, Design::colour (*this, Design::mutedColourId));
+        b.setColour (juce::TextButton::textColourOnId, Design::colour (*this, Design::accentColourId));
         b.setToggleState (true, juce::dontSendNotification);
         b.addListener (this);
         addChildComponent (b);
@@ -101,8 +101,8 @@ SubMenuComponent::SubMenuComponent (PanelHost& panelHost, KivMidiTransmission* t
     addChildComponent (pvbSwitch);
 
     pvbDBLabel.setJustificationType (juce::Justification::centred);
-    pvbDBLabel.setFont (juce::Font (15.0f));
-    pvbDBLabel.setColour (juce::Label::textColourId, juce::Colour (0xfffdfdfd));
+    pvbDBLabel.setFont (juce::Font (Design::Type::caption));
+    pvbDBLabel.setColour (juce::Label::textColourId, Design::colour (*this, Design::captionColourId));
     pvbDBLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (pvbDBLabel);
 
@@ -111,8 +111,8 @@ SubMenuComponent::SubMenuComponent (PanelHost& panelHost, KivMidiTransmission* t
         for (auto* box : { &tBoxes[row], &rBoxes[row] })
         {
             box->setTitle (juce::String (box == &tBoxes[row] ? "T: " : "R: ") + functionTexts[row]);
-            box->setColour (juce::ToggleButton::tickColourId, juce::Colour (onColour));
-            box->setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (offColour));
+            box->setColour (juce::ToggleButton::tickColourId, Design::colour (*this, Design::accentColourId));
+            box->setColour (juce::ToggleButton::tickDisabledColourId, Design::colour (*this, Design::mutedColourId));
             box->addListener (this);
             addChildComponent (*box);
         }
@@ -120,8 +120,8 @@ SubMenuComponent::SubMenuComponent (PanelHost& panelHost, KivMidiTransmission* t
         for (auto* label : { &tLabels[row], &rLabels[row] })
         {
             label->setText (label == &tLabels[row] ? "T" : "R", juce::dontSendNotification);
-            label->setFont (juce::Font (15.0f));
-            label->setColour (juce::Label::textColourId, juce::Colour (0xfffdfdfd));
+            label->setFont (juce::Font (Design::Type::caption));
+            label->setColour (juce::Label::textColourId, Design::colour (*this, Design::captionColourId));
             label->setInterceptsMouseClicks (false, false);
             addChildComponent (*label);
         }
@@ -306,7 +306,7 @@ void SubMenuComponent::showShimmerChoice()
 
 void SubMenuComponent::setSelected (juce::TextButton& b, bool selected)
 {
-    b.setColour (juce::TextButton::textColourOnId, juce::Colour (selected ? onColour : offColour));
+    b.setColour (juce::TextButton::textColourOnId, Design::colour (*this, selected ? Design::accentColourId : Design::mutedColourId));
 }
 
 //==============================================================================
@@ -568,7 +568,7 @@ juce::Rectangle<int> SubMenuComponent::boxOfPage (int page) const
 
 void SubMenuComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0x64000000));
+    g.fillAll (Design::colour (*this, Design::shadeColourId));
 
     if (! pageBox.isVisible())
         return;
@@ -576,7 +576,7 @@ void SubMenuComponent::paint (juce::Graphics& g)
     const auto area = pageBox.getBounds().toFloat();
     g.setColour (juce::Colour (0xb2000000));
     g.fillRoundedRectangle (area, 10.0f);
-    g.setColour (juce::Colour (Design::accent));
+    g.setColour (Design::colour (*this, Design::accentColourId));
     g.drawRoundedRectangle (area, 10.0f, 1.0f);
 }
 

@@ -85,7 +85,6 @@ public:
     PanelHost& host;
     KivMidiTransmission* transmission = nullptr;
     DynamicMidiCC* ccTable = nullptr;
-    juce::uint32 onColour = Design::accent, offColour = Design::muted;
     int subMenuType = globalSettings;
     int reverbType = 0;
     int shimmerBase = -1;

@@ -1,4 +1,5 @@
 #include "IR_EditorComponent.h"
+#include "ui/Design.h"
 
 #include "ir/IRConversion.h"
 #include "ir/IRListFile.h"
@@ -16,7 +17,6 @@ constexpr int cabModeControl = 71;
 constexpr float initialVolume = 6.0f;
 constexpr int maxVolume = 100;
 
-const juce::Colour offText { 0xfffffffe };
 const juce::Colour cabColour = juce::Colours::chocolate;
 const juce::Colour cabOnColour { 0xffdd6b0a };
 const juce::Colour cabSelectedColour { 0xff005bb6 };
@@ -28,20 +28,20 @@ void styleLabel (juce::Label& label, const juce::String& name, const juce::Strin
 {
     label.setName (name);
     label.setText (text, juce::dontSendNotification);
-    label.setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    label.setFont (juce::Font (Design::Type::caption, juce::Font::plain).withTypefaceStyle ("Regular"));
     label.setJustificationType (juce::Justification::centred);
-    label.setColour (juce::Label::textColourId, offText);
+    label.setColour (juce::Label::textColourId, Design::colour (label, Design::dialogTextColourId));
     label.setColour (juce::TextEditor::textColourId, juce::Colours::black);
-    label.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff81c4f7));
+    label.setColour (juce::TextEditor::backgroundColourId, Design::colour (label, Design::editingColourId));
     label.setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
-    label.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff81c4f7));
+    label.setColour (juce::Label::backgroundWhenEditingColourId, Design::colour (label, Design::editingColourId));
 }
 
 void styleCabButton (juce::TextButton& b)
 {
     b.setColour (juce::TextButton::buttonColourId, cabColour);
     b.setColour (juce::TextButton::buttonOnColourId, cabOnColour);
-    b.setColour (juce::TextButton::textColourOffId, offText);
+    b.setColour (juce::TextButton::textColourOffId, Design::colour (b, Design::dialogTextColourId));
     b.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
 }
 
@@ -61,12 +61,12 @@ IR_EditorComponent::IR_EditorComponent()
     resetButton.setName ("resetButton");
     resetButton.setButtonText (TRANS ("reset"));
     resetButton.setColour (juce::TextButton::buttonColourId, juce::Colours::brown);
-    resetButton.setColour (juce::TextButton::textColourOffId, offText);
+    resetButton.setColour (juce::TextButton::textColourOffId, Design::colour (*this, Design::dialogTextColourId));
 
     replaceButton.setName ("replaceButton");
     replaceButton.setButtonText (TRANS ("replace"));
     replaceButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff9e9e4e));
-    replaceButton.setColour (juce::TextButton::textColourOffId, offText);
+    replaceButton.setColour (juce::TextButton::textColourOffId, Design::colour (*this, Design::dialogTextColourId));
 
     const auto strip = Pictures::get ("knob_ir_volume.png");
 
@@ -403,7 +403,7 @@ juce::Component* openIREditor (PanelHost& panel)
 
     DialogHost::WindowOptions options;
     options.title = "I.R. Select";
-    options.background = juce::Colour (0xff0e345a);
+    options.background = Design::colour (*editor, Design::windowColourId);
     options.resizable = true;
     options.escapeCloses = true;
     options.nativeTitleBar = true;

@@ -1,8 +1,14 @@
 #include "CustomLookAndFeel_V1.h"
+#include "ui/Design.h"
 
 namespace ostravel
 {
 using namespace juce;
+
+CustomLookAndFeel_V1::CustomLookAndFeel_V1()
+{
+    Design::applyPalette (*this);
+}
 
 CustomLookAndFeel_V1::~CustomLookAndFeel_V1()
 {

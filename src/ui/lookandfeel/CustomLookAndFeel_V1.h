@@ -15,7 +15,7 @@ using namespace juce;
 class CustomLookAndFeel_V1 : public LookAndFeel_V3
 {
 public:
-    CustomLookAndFeel_V1() = default;
+    CustomLookAndFeel_V1();
     ~CustomLookAndFeel_V1() override;
 
     /** Loads the typeface from a TrueType file in memory and makes it the font of

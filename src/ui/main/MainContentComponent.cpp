@@ -23,8 +23,6 @@
 
 #include <cmath>
 
-const juce::Colour MainContentComponent::backgroundColour { 0xff323e44 };
-
 namespace
 {
 using MainPanelPictures::setPictures;
@@ -120,25 +118,25 @@ MainContentComponent::~MainContentComponent()
     removeAllChildren();
 }
 
-void MainContentComponent::styleTextButton (juce::TextButton& b, juce::uint32 offBackground, juce::uint32 onBackground,
-                                            juce::uint32 offText, juce::uint32 onText)
+void MainContentComponent::styleTextButton (juce::TextButton& b, juce::Colour offBackground, juce::Colour onBackground,
+                                            juce::Colour offText, juce::Colour onText)
 {
     b.setLookAndFeel (&lookAndFeel);
-    b.setColour (juce::TextButton::buttonColourId, juce::Colour (offBackground));
-    b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (onBackground));
-    b.setColour (juce::TextButton::textColourOffId, juce::Colour (offText));
-    b.setColour (juce::TextButton::textColourOnId, juce::Colour (onText));
+    b.setColour (juce::TextButton::buttonColourId, offBackground);
+    b.setColour (juce::TextButton::buttonOnColourId, onBackground);
+    b.setColour (juce::TextButton::textColourOffId, offText);
+    b.setColour (juce::TextButton::textColourOnId, onText);
     b.addListener (this);
 }
 
 void MainContentComponent::styleLabel (juce::Label& l, const juce::String& text, float points,
-                                       juce::Justification justification, juce::uint32 colour)
+                                       juce::Justification justification, juce::Colour colour)
 {
     l.setLookAndFeel (&lookAndFeel);
     l.setText (text, juce::dontSendNotification);
     l.setFont (juce::Font (points));
     l.setJustificationType (justification);
-    l.setColour (juce::Label::textColourId, juce::Colour (colour));
+    l.setColour (juce::Label::textColourId, colour);
     l.setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
     l.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
     l.setEditable (false);
@@ -150,6 +148,13 @@ void MainContentComponent::createWidgets()
     const auto centredLeft = juce::Justification::centredLeft;
     const auto centred = juce::Justification::centred;
     const auto centredRight = juce::Justification::centredRight;
+
+    const auto accent = Design::colour (*this, Design::accentColourId);
+    const auto muted = Design::colour (*this, Design::mutedColourId);
+    const auto caption = Design::colour (*this, Design::captionColourId);
+    const auto wash = Design::colour (*this, Design::washColourId);
+    const auto editing = Design::colour (*this, Design::editingColourId);
+    const juce::Colour clear, white (juce::Colours::white);
 
     lowerPanel = std::make_unique<DownBackGroundComponent> (*this, ccTable);
     addAndMakeVisible (*lowerPanel);
@@ -163,7 +168,7 @@ void MainContentComponent::createWidgets()
     setPictures (baseLineImage, Pictures::get ("path_straight.png"));
     addAndMakeVisible (baseLineImage);
 
-    styleTextButton (editButton, 0x30ffffff, 0x30ffffff, 0xffffffff, Design::accent);
+    styleTextButton (editButton, wash, wash, white, accent);
     editButton.setRadioGroupId (99);
     addAndMakeVisible (editButton);
 
@@ -174,9 +179,9 @@ void MainContentComponent::createWidgets()
     presetSelectButton.addListener (this);
     addAndMakeVisible (presetSelectButton);
 
-    styleLabel (tempoLabel, "- - Bpm", 15.0f, centred, 0xfffdfdfd);
+    styleLabel (tempoLabel, "- - Bpm", Design::Type::caption, centred, caption);
     addAndMakeVisible (tempoLabel);
-    styleLabel (cabNameLabel, "JZ120", 15.0f, centredLeft, Design::muted);
+    styleLabel (cabNameLabel, "JZ120", Design::Type::caption, centredLeft, muted);
     addAndMakeVisible (cabNameLabel);
 
     setPictures (fxLineImage, Pictures::get ("path_two_branch.png"));
@@ -186,34 +191,34 @@ void MainContentComponent::createWidgets()
     setPictures (shortConnectImage, Pictures::get ("junction_straight.png"));
     addAndMakeVisible (shortConnectImage);
 
-    styleLabel (fxInputLabel, "Input\n(MOD/Delay/Reverb)", 12.0f, centred, 0xfffdfdfd);
+    styleLabel (fxInputLabel, "Input\n(MOD/Delay/Reverb)", Design::Type::small, centred, caption);
     addChildComponent (fxInputLabel);
-    styleLabel (fxOutputLabel, "Output\n(Drive/Dist)", 12.0f, centred, 0xfffdfdfd);
+    styleLabel (fxOutputLabel, "Output\n(Drive/Dist)", Design::Type::small, centred, caption);
     addChildComponent (fxOutputLabel);
-    styleLabel (driveInputLabel, "Input\n(Drive/Dist)", 12.0f, centred, 0xfffdfdfd);
+    styleLabel (driveInputLabel, "Input\n(Drive/Dist)", Design::Type::small, centred, caption);
     addAndMakeVisible (driveInputLabel);
-    styleLabel (driveOutputLabel, "Output", 12.0f, centred, 0xfffdfdfd);
+    styleLabel (driveOutputLabel, "Output", Design::Type::small, centred, caption);
     addAndMakeVisible (driveOutputLabel);
 
-    styleTextButton (pathButton, 0x00000000, 0x00000000, Design::muted, Design::accent);
+    styleTextButton (pathButton, clear, clear, muted, accent);
     addChildComponent (pathButton);
-    styleTextButton (midiButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
+    styleTextButton (midiButton, clear, wash, muted, accent);
     addAndMakeVisible (midiButton);
 
-    styleLabel (irLabel, "I.R.", 15.0f, centred, 0xfffdfdfd);
+    styleLabel (irLabel, "I.R.", Design::Type::caption, centred, caption);
     addAndMakeVisible (irLabel);
-    styleLabel (irTitleLabel, "Impulse Response", 15.0f, centredLeft, Design::accent);
+    styleLabel (irTitleLabel, "Impulse Response", Design::Type::caption, centredLeft, accent);
     addAndMakeVisible (irTitleLabel);
 
     setPictures (logoButton, Pictures::get ("logo_header.png"));
     logoButton.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (logoButton);
 
-    styleLabel (presetNumberLabel, "32 A.", 23.1f, centredRight, 0xff037aff);
-    presetNumberLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff81c4f7));
+    styleLabel (presetNumberLabel, "32 A.", Design::Type::title, centredRight, Design::colour (*this, Design::highlightColourId));
+    presetNumberLabel.setColour (juce::Label::backgroundWhenEditingColourId, editing);
     addAndMakeVisible (presetNumberLabel);
-    styleLabel (presetNameLabel, "Manual Mode", 23.1f, centredLeft, Design::accent);
-    presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff81c4f7));
+    styleLabel (presetNameLabel, "Manual Mode", Design::Type::title, centredLeft, accent);
+    presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, editing);
     presetNameLabel.setInterceptsMouseClicks (true, true);
     presetNameLabel.setMouseCursor (juce::MouseCursor::IBeamCursor);
     presetNameLabel.setTitle ("Preset name");
@@ -230,11 +235,11 @@ void MainContentComponent::createWidgets()
     cabButton.addListener (this);
     addAndMakeVisible (cabButton);
 
-    styleTextButton (irImportButton, 0x30ffffff, 0x30ffffff, 0xffffffff, Design::accent);
+    styleTextButton (irImportButton, wash, wash, white, accent);
     irImportButton.setRadioGroupId (99);
     irImportButton.setTooltip ("Import an I.R. list file");
     addAndMakeVisible (irImportButton);
-    styleTextButton (irExportButton, 0x30ffffff, 0x30ffffff, 0xffffffff, Design::accent);
+    styleTextButton (irExportButton, wash, wash, white, accent);
     irExportButton.setRadioGroupId (99);
     irExportButton.setTooltip ("Export the I.R. list to a file");
     addAndMakeVisible (irExportButton);
@@ -244,15 +249,15 @@ void MainContentComponent::createWidgets()
     settingsButton.addListener (this);
     addAndMakeVisible (settingsButton);
 
-    styleLabel (noDeviceLabel, "No Device", 15.0f, centred, 0xfffdffff);
+    styleLabel (noDeviceLabel, "No Device", Design::Type::caption, centred, juce::Colour (0xfffdffff));
     addAndMakeVisible (noDeviceLabel);
 
-    styleTextButton (presetExportButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
+    styleTextButton (presetExportButton, clear, wash, muted, accent);
     addAndMakeVisible (presetExportButton);
-    styleTextButton (presetImportButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
+    styleTextButton (presetImportButton, clear, wash, muted, accent);
     addAndMakeVisible (presetImportButton);
 
-    styleTextButton (tapButton, 0x00ffffff, 0, 0xff7be11c, 0);
+    styleTextButton (tapButton, juce::Colour (0x00ffffff), {}, juce::Colour (0xff7be11c), {});
     tapButton.setColour (juce::TextButton::buttonOnColourId,
                          lookAndFeel.findColour (juce::TextButton::buttonOnColourId));
     tapButton.setColour (juce::TextButton::textColourOnId, lookAndFeel.findColour (juce::TextButton::textColourOnId));
@@ -283,21 +288,21 @@ void MainContentComponent::createWidgets()
     odPedal.setTitle ("Overdrive");
     distPedal.setTitle ("Distortion");
 
-    styleTextButton (cfspButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
+    styleTextButton (cfspButton, clear, wash, muted, accent);
     addAndMakeVisible (cfspButton);
-    styleTextButton (pvbButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
+    styleTextButton (pvbButton, clear, wash, muted, accent);
     addAndMakeVisible (pvbButton);
-    styleTextButton (globalTapButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
+    styleTextButton (globalTapButton, clear, wash, muted, accent);
     globalTapButton.setTooltip ("Global tap tempo on or off");
     addAndMakeVisible (globalTapButton);
-    styleTextButton (expButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
+    styleTextButton (expButton, clear, wash, muted, accent);
     addAndMakeVisible (expButton);
-    styleTextButton (saveButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
+    styleTextButton (saveButton, clear, wash, muted, accent);
     saveButton.setTooltip ("Store the current sound into a preset");
     addAndMakeVisible (saveButton);
 
     // Not one of the unit's widgets: the traffic to and from it, for those who want to see.
-    styleTextButton (monitorButton, 0x00000000, 0x30ffffff, Design::muted, Design::accent);
+    styleTextButton (monitorButton, clear, wash, muted, accent);
     monitorButton.setTooltip ("MIDI monitor (Ctrl+M)");
     addAndMakeVisible (monitorButton);
 
@@ -332,7 +337,7 @@ void MainContentComponent::createWidgets()
 
 void MainContentComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    g.fillAll (Design::colour (*this, Design::panelColourId));
 }
 
 void MainContentComponent::resized()
@@ -504,7 +509,7 @@ float MainContentComponent::tapTempo (double now)
 void MainContentComponent::toggleGlobalTap()
 {
     globalTapOn = ! globalTapOn;
-    globalTapButton.setColour (juce::TextButton::textColourOnId, juce::Colour (globalTapOn ? Design::accent : Design::muted));
+    globalTapButton.setColour (juce::TextButton::textColourOnId, Design::colour (*this, globalTapOn ? Design::accentColourId : Design::mutedColourId));
 
     const auto byte = (juce::uint8) ((transmission.sysCtrl.load() & 0xfe) | (globalTapOn ? 1 : 0));
     transmission.sendSysCtrl (makeCallback(), 1, byte);
@@ -514,7 +519,7 @@ void MainContentComponent::showInfoCallOut()
 {
     auto label = std::make_unique<juce::Label> ("I.R. loader", infoText);
     label->setColour (juce::Label::textColourId, juce::Colour (0xfffeffff));
-    label->setFont (juce::Font (15.0f));
+    label->setFont (juce::Font (Design::Type::caption));
     label->setJustificationType (juce::Justification::centredLeft);
 
     // 300 x 100, shrunk into 300 x 400 keeping its proportions should it ever be larger.

@@ -156,8 +156,6 @@ public:
     /** Runs every device event queued so far (tests; the message loop does it too). */
     void applyPendingDeviceEvents() { deviceEvents.drain(); }
 
-    static const juce::Colour backgroundColour;
-
     double lastTapTime = 0.0;
     double prevTapTime = -1.0;
 
@@ -232,9 +230,9 @@ public:
 private:
     // Construction and layout (MainContentComponent.cpp).
     void createWidgets();
-    void styleTextButton (juce::TextButton&, juce::uint32 offBackground, juce::uint32 onBackground, juce::uint32 offText,
-                          juce::uint32 onText);
-    void styleLabel (juce::Label&, const juce::String& text, float points, juce::Justification, juce::uint32 colour);
+    void styleTextButton (juce::TextButton&, juce::Colour offBackground, juce::Colour onBackground, juce::Colour offText,
+                          juce::Colour onText);
+    void styleLabel (juce::Label&, const juce::String& text, float points, juce::Justification, juce::Colour colour);
     juce::Array<juce::Component*> getDeviceWidgets();
     void showInfoCallOut();
     void importIRListFromFile();

@@ -162,7 +162,7 @@ void MainContentComponent::applySystemSettings()
 
     // The button mirrors the unit, so the next click flips what the unit really has.
     globalTapOn = (f & 0x01) != 0;
-    globalTapButton.setColour (juce::TextButton::textColourOnId, juce::Colour (globalTapOn ? Design::accent : Design::muted));
+    globalTapButton.setColour (juce::TextButton::textColourOnId, Design::colour (*this, globalTapOn ? Design::accentColourId : Design::mutedColourId));
 
     const bool a = (f & 0x04) != 0, b = (f & 0x08) != 0;
     panelState.shimmerState = (! a && ! b) ? -1 : (a && ! b) ? 2

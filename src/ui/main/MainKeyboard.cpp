@@ -32,8 +32,6 @@ const Shortcut shortcuts[] = {
     { "F1", "This list" },
 };
 
-const juce::Colour accent { Design::accent };
-
 /** The list of shortcuts, two columns on the dialog's colour. */
 class ShortcutList : public juce::Component
 {
@@ -47,17 +45,17 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        g.fillAll (juce::Colour (0xff0e345a));
+        g.fillAll (Design::colour (*this, Design::windowColourId));
         auto area = getLocalBounds().reduced (16, 16);
 
         for (auto& s : shortcuts)
         {
             auto row = area.removeFromTop (rowHeight);
-            g.setColour (accent);
-            g.setFont (juce::Font (15.0f, juce::Font::bold));
+            g.setColour (Design::colour (*this, Design::accentColourId));
+            g.setFont (juce::Font (Design::Type::caption, juce::Font::bold));
             g.drawText (s.keys, row.removeFromLeft (190), juce::Justification::centredLeft);
-            g.setColour (juce::Colour (0xffe6e6e6));
-            g.setFont (juce::Font (15.0f));
+            g.setColour (Design::colour (*this, Design::listTextColourId));
+            g.setFont (juce::Font (Design::Type::caption));
             g.drawText (s.action, row, juce::Justification::centredLeft);
         }
     }
@@ -229,6 +227,6 @@ void MainContentComponent::paintOverChildren (juce::Graphics& g)
         return;
 
     const auto area = getLocalArea (focused, focused->getLocalBounds()).toFloat().expanded (2.0f);
-    g.setColour (accent);
+    g.setColour (Design::colour (*this, Design::accentColourId));
     g.drawRoundedRectangle (area, 4.0f, 2.0f);
 }

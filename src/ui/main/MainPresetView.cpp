@@ -124,9 +124,9 @@ void MainContentComponent::switchPreset (int index)
     presetSelectButton.setVisible (true);
     presetNumberLabel.setVisible (true);
 
-    presetNameLabel.setColour (juce::Label::textColourId, juce::Colour (0xff037aff));
+    presetNameLabel.setColour (juce::Label::textColourId, Design::colour (*this, Design::highlightColourId));
     presetNameLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
-    presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff81c4f7));
+    presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, Design::colour (*this, Design::editingColourId));
     presetNameLabel.setText (storedName (transmission, index), juce::dontSendNotification);
     presetNameLabel.setEditable (true, true, false);
     presetNameLabel.setTooltip ("Click to rename the preset");
@@ -170,7 +170,7 @@ void MainContentComponent::setManualMode()
     presetSelectButton.setVisible (false);
     presetNumberLabel.setVisible (false);
 
-    presetNameLabel.setColour (juce::Label::textColourId, juce::Colour (Design::accent));
+    presetNameLabel.setColour (juce::Label::textColourId, Design::colour (*this, Design::accentColourId));
     presetNameLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
     presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
     presetNameLabel.hideEditor (true);
@@ -208,7 +208,7 @@ void MainContentComponent::updatePVB()
 
 void MainContentComponent::showBoostState (bool on)
 {
-    pvbButton.setColour (juce::TextButton::textColourOnId, juce::Colour (on ? Design::accent : Design::muted));
+    pvbButton.setColour (juce::TextButton::textColourOnId, Design::colour (*this, on ? Design::accentColourId : Design::mutedColourId));
 }
 
 void MainContentComponent::showCurrentValues()

@@ -11,15 +11,11 @@ namespace
 using Column = MidiMonitorModel::Column;
 using Filter = MidiMonitorModel::Filter;
 
-// The editor's own colours, as SettingsLookAndFeel has them (copies of its statics
-// could be made before those exist).
-const juce::Colour backgroundColour { 0xff0e345a };
-const juce::Colour accentColour { Design::accent };
+// The monitor's own shades, beside the palette's roles.
 const juce::Colour stripeColour { 0xff123e68 };
 const juce::Colour headerColour { 0xff0a2946 };
 const juce::Colour fromUnitColour { 0xff8cc4ff };
 const juce::Colour bytesColour { 0xffb4c3d0 };
-const juce::Colour warningColour { 0xffffa03f };
 
 constexpr int toolbarHeight = 44;
 constexpr int rowHeight = 22;
@@ -46,17 +42,17 @@ juce::Component::SafePointer<juce::Component> openWindow;
 //==============================================================================
 MidiMonitorComponent::Look::Look()
 {
-    setColour (juce::ListBox::backgroundColourId, backgroundColour);
+    setColour (juce::ListBox::backgroundColourId, findColour (Design::windowColourId));
     setColour (juce::ListBox::textColourId, juce::Colours::white);
-    setColour (juce::ListBox::outlineColourId, blueColour.withAlpha (0.5f));
+    setColour (juce::ListBox::outlineColourId, findColour (Design::highlightColourId).withAlpha (0.5f));
     setColour (juce::TableHeaderComponent::backgroundColourId, headerColour);
-    setColour (juce::TableHeaderComponent::textColourId, greyColour);
-    setColour (juce::TableHeaderComponent::outlineColourId, blueColour.withAlpha (0.35f));
-    setColour (juce::TableHeaderComponent::highlightColourId, accentColour.withAlpha (0.15f));
-    setColour (juce::ScrollBar::thumbColourId, greyColour.withAlpha (0.6f));
-    setColour (juce::TextButton::buttonOnColourId, accentColour);
-    setColour (juce::TextButton::textColourOnId, backgroundColour);
-    setColour (juce::TooltipWindow::backgroundColourId, panelColour);
+    setColour (juce::TableHeaderComponent::textColourId, findColour (Design::mutedColourId));
+    setColour (juce::TableHeaderComponent::outlineColourId, findColour (Design::highlightColourId).withAlpha (0.35f));
+    setColour (juce::TableHeaderComponent::highlightColourId, findColour (Design::accentColourId).withAlpha (0.15f));
+    setColour (juce::ScrollBar::thumbColourId, findColour (Design::mutedColourId).withAlpha (0.6f));
+    setColour (juce::TextButton::buttonOnColourId, findColour (Design::accentColourId));
+    setColour (juce::TextButton::textColourOnId, findColour (Design::windowColourId));
+    setColour (juce::TooltipWindow::backgroundColourId, findColour (Design::panelColourId));
     setColour (juce::TooltipWindow::textColourId, juce::Colours::white);
 }
 
@@ -94,7 +90,7 @@ MidiMonitorComponent::MidiMonitorComponent (ostravel::KIV_MIDI_IO& io, const Kiv
     filterBox.onChange = [this] { setFilter ((Filter) (filterBox.getSelectedId() - 1)); };
 
     summaryLabel.setJustificationType (juce::Justification::centredRight);
-    summaryLabel.setColour (juce::Label::textColourId, SettingsLookAndFeel::greyColour);
+    summaryLabel.setColour (juce::Label::textColourId, Design::colour (*this, Design::mutedColourId));
     summaryLabel.setFont (look.fontOfSize (14.0f));
 
     auto& header = table.getHeader();
@@ -317,12 +313,12 @@ int MidiMonitorComponent::getNumRows()
 
 void MidiMonitorComponent::paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected)
 {
-    g.fillAll (row % 2 == 1 ? stripeColour : backgroundColour);
+    g.fillAll (row % 2 == 1 ? stripeColour : Design::colour (*this, Design::windowColourId));
 
     if (selected)
     {
-        g.fillAll (accentColour.withAlpha (0.22f));
-        g.setColour (accentColour);
+        g.fillAll (Design::colour (*this, Design::accentColourId).withAlpha (0.22f));
+        g.setColour (Design::colour (*this, Design::accentColourId));
         g.fillRect (0, 0, 3, height);
     }
 
@@ -340,9 +336,9 @@ void MidiMonitorComponent::paintCell (juce::Graphics& g, int rowNumber, int id, 
     auto colour = juce::Colours::white;
 
     if (row->isNotice || row->what == ostravel::KIV_MIDI_IO::Monitor::Event::unanswered)
-        colour = warningColour;
+        colour = Design::colour (*this, Design::warningColourId);
     else if (column == Column::direction)
-        colour = row->what == ostravel::KIV_MIDI_IO::Monitor::Event::received ? fromUnitColour : accentColour;
+        colour = row->what == ostravel::KIV_MIDI_IO::Monitor::Event::received ? fromUnitColour : Design::colour (*this, Design::accentColourId);
     else if (column == Column::bytes || column == Column::time)
         colour = bytesColour;
 
@@ -361,8 +357,8 @@ juce::String MidiMonitorComponent::getCellTooltip (int rowNumber, int id)
 //==============================================================================
 void MidiMonitorComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
-    g.setColour (accentColour.withAlpha (0.35f));
+    g.fillAll (Design::colour (*this, Design::windowColourId));
+    g.setColour (Design::colour (*this, Design::accentColourId).withAlpha (0.35f));
     g.fillRect (toolbarArea.getX(), toolbarArea.getBottom() - 1, toolbarArea.getWidth(), 1);
 }
 
@@ -372,7 +368,7 @@ void MidiMonitorComponent::paintOverChildren (juce::Graphics& g)
         return;
 
     const auto* text = model.getNumRows() > 0 ? "No message passes the filter." : "Messages to and from the unit are listed here as they pass.";
-    g.setColour (SettingsLookAndFeel::greyColour);
+    g.setColour (Design::colour (*this, Design::mutedColourId));
     g.setFont (look.fontOfSize (15.0f));
     g.drawText (text, table.getBounds().withTrimmedTop (table.getHeaderHeight()), juce::Justification::centred, true);
 }

@@ -11,15 +11,14 @@
 
 namespace
 {
-const juce::Colour commandBackground { Design::accent };
 const juce::Colour commandText { 0xff00002e };
 const juce::Colour selectedText { 0xff037afe };
 const juce::Colour unselectedText { 0xff000000 };
 
 // The dialog window's own colour, so the strip above the grid reads as part of it.
-void paintDialogBackground (juce::Graphics& g)
+void paintDialogBackground (juce::Graphics& g, const juce::Component& c)
 {
-    g.fillAll (juce::Colour (0xff0e345a));
+    g.fillAll (Design::colour (c, Design::windowColourId));
 }
 } // namespace
 
@@ -45,6 +44,8 @@ ExportPresetListComponent::ExportPresetListComponent (const juce::StringArray& e
         b->setColour (juce::TextButton::textColourOffId, unselectedText);
         b->setColour (juce::TextButton::textColourOnId, unselectedText);
     }
+
+    const auto commandBackground = Design::colour (*this, Design::accentColourId);
 
     for (auto* b : { &exportButton, &selectAllButton, &deselectAllButton })
     {
@@ -78,7 +79,7 @@ juce::Point<int> ExportPresetListComponent::getPreferredSize() const
 
 void ExportPresetListComponent::paint (juce::Graphics& g)
 {
-    paintDialogBackground (g);
+    paintDialogBackground (g, *this);
 }
 
 void ExportPresetListComponent::resized()

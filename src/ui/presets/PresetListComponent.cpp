@@ -1,4 +1,5 @@
 #include "PresetListComponent.h"
+#include "ui/Design.h"
 
 int addPresetButtons (juce::OwnedArray<juce::TextButton>& buttons, juce::Component& grid, const juce::StringArray& names,
                       juce::Button::Listener* listener, int rowHeight, int margin)
@@ -14,8 +15,8 @@ int addPresetButtons (juce::OwnedArray<juce::TextButton>& buttons, juce::Compone
         b->setWantsKeyboardFocus (true);
         b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1d2a33));
         b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff1d2a33));
-        b->setColour (juce::TextButton::textColourOffId, juce::Colour (0xffe6e6e6));
-        b->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffe6e6e6));
+        b->setColour (juce::TextButton::textColourOffId, Design::colour (grid, Design::listTextColourId));
+        b->setColour (juce::TextButton::textColourOnId, Design::colour (grid, Design::listTextColourId));
         grid.addAndMakeVisible (b);
         b->addListener (listener);
         widest = juce::jmax (widest, b->getBestWidthForHeight (rowHeight - margin));
@@ -45,8 +46,8 @@ PresetListComponent::PresetListComponent (juce::StringArray presetNames, int cur
 
     if (juce::isPositiveAndBelow (current, 128))
     {
-        buttons[current]->setColour (juce::TextButton::textColourOffId, juce::Colour (0xff037aff));
-        buttons[current]->setColour (juce::TextButton::textColourOnId, juce::Colour (0xff037afe));
+        buttons[current]->setColour (juce::TextButton::textColourOffId, Design::colour (*this, Design::highlightColourId));
+        buttons[current]->setColour (juce::TextButton::textColourOnId, Design::colour (*this, Design::highlightColourId));
         viewport.setViewPosition (0, (current / 4 - 1) * rowHeight);
     }
 

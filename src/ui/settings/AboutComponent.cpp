@@ -1,4 +1,5 @@
 #include "AboutComponent.h"
+#include "ui/Design.h"
 
 #include "protocol/KivMidiTransmission.h"
 #include "ui/settings/SettingsLookAndFeel.h"
@@ -23,9 +24,9 @@ AboutComponent::AboutComponent()
     addAndMakeVisible (*logoButton);
 
     versionLabel = std::make_unique<juce::Label> ("version", "label text");
-    versionLabel->setFont (juce::Font (15.0f, juce::Font::plain));
+    versionLabel->setFont (juce::Font (Design::Type::caption, juce::Font::plain));
     versionLabel->setJustificationType (juce::Justification::centredLeft);
-    versionLabel->setColour (juce::Label::textColourId, juce::Colour (0xfffffffe));
+    versionLabel->setColour (juce::Label::textColourId, Design::colour (*this, Design::dialogTextColourId));
     versionLabel->setEditable (false, false, false);
     addAndMakeVisible (*versionLabel);
 
@@ -82,7 +83,7 @@ void AboutComponent::handleNotification (const ostravel::KivNotification::Any& n
 
 void AboutComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (SettingsLookAndFeel::panelColour);
+    g.fillAll (Design::colour (*this, Design::panelColourId));
 }
 
 void AboutComponent::resized()

@@ -1,4 +1,5 @@
 #include "MidiCCEditComponent.h"
+#include "ui/Design.h"
 
 #include "ui/DialogHost.h"
 
@@ -48,7 +49,7 @@ MidiCCEditComponent::MidiCCEditComponent (DynamicMidiCC* tableToEdit)
     setLookAndFeel (&lookAndFeel);
 
     table = std::make_unique<juce::TableListBox> ("MIDI CC table", this);
-    table->setColour (juce::ListBox::outlineColourId, SettingsLookAndFeel::blueColour);
+    table->setColour (juce::ListBox::outlineColourId, Design::colour (*this, Design::highlightColourId));
     table->setOutlineThickness (1);
     table->setRowHeight (22);
     table->setTitle ("Controller assignments");
@@ -72,10 +73,10 @@ MidiCCEditComponent::MidiCCEditComponent (DynamicMidiCC* tableToEdit)
     defaultButton = makeButton ("Default");
 
     // The confirming button stands out from the others.
-    okButton->setColour (juce::TextButton::buttonColourId, SettingsLookAndFeel::blueColour);
+    okButton->setColour (juce::TextButton::buttonColourId, Design::colour (*this, Design::highlightColourId));
 
     channelLabel = std::make_unique<juce::Label> ("channel", "MIDI Channel");
-    channelLabel->setFont (juce::Font (15.0f, juce::Font::plain));
+    channelLabel->setFont (juce::Font (Design::Type::caption, juce::Font::plain));
     channelLabel->setColour (juce::Label::textColourId, juce::Colour (0xfffeffff));
     channelLabel->setJustificationType (juce::Justification::centredLeft);
     channelLabel->setEditable (false, false, false);
@@ -181,7 +182,7 @@ void MidiCCEditComponent::paintRowBackground (juce::Graphics& g, int row, int, i
     }
     else if (hasConflict (row))
     {
-        g.fillAll (juce::Colour (0xffffa03f));
+        g.fillAll (Design::colour (*this, Design::warningColourId));
     }
     else if (row % 2 == 1)
     {
@@ -248,7 +249,7 @@ juce::Component* MidiCCEditComponent::refreshComponentForCell (int row, int colu
         cell->setColour (juce::ComboBox::textColourId, juce::Colours::black);
         cell->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
         cell->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff5b6770));
-        cell->setColour (juce::ComboBox::focusedOutlineColourId, SettingsLookAndFeel::blueColour);
+        cell->setColour (juce::ComboBox::focusedOutlineColourId, Design::colour (*this, Design::highlightColourId));
         listNumbers (*cell, -1);
         cell->addListener (this);
     }
@@ -372,7 +373,7 @@ void MidiCCEditComponent::buttonClicked (juce::Button* b)
 //==============================================================================
 void MidiCCEditComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (SettingsLookAndFeel::panelColour);
+    g.fillAll (Design::colour (*this, Design::panelColourId));
 }
 
 void MidiCCEditComponent::resized()

@@ -1,4 +1,5 @@
 #include "MidiSettingsComponent.h"
+#include "ui/Design.h"
 
 #include "ui/DialogHost.h"
 #include "ui/settings/SettingData.h"
@@ -19,9 +20,9 @@ juce::StringArray currentPortNames (bool isInput)
 std::unique_ptr<juce::Label> makeCaption (const juce::String& text)
 {
     auto label = std::make_unique<juce::Label> (text, text);
-    label->setFont (juce::Font (15.0f, juce::Font::plain));
+    label->setFont (juce::Font (Design::Type::caption, juce::Font::plain));
     label->setJustificationType (juce::Justification::centredRight);
-    label->setColour (juce::Label::textColourId, juce::Colour (0xfffffffe));
+    label->setColour (juce::Label::textColourId, Design::colour (*label, Design::dialogTextColourId));
     label->setEditable (false, false, false);
     return label;
 }
@@ -164,7 +165,7 @@ void MidiSettingsComponent::comboBoxChanged (juce::ComboBox* box)
 
 void MidiSettingsComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (SettingsLookAndFeel::panelColour);
+    g.fillAll (Design::colour (*this, Design::panelColourId));
 }
 
 void MidiSettingsComponent::resized()

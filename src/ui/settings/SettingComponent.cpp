@@ -1,4 +1,5 @@
 #include "SettingComponent.h"
+#include "ui/Design.h"
 
 #include "ui/DialogHost.h"
 #include "ui/settings/AboutComponent.h"
@@ -70,7 +71,7 @@ void SettingComponent::buttonClicked (juce::Button* b)
 
 void SettingComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (SettingsLookAndFeel::panelColour);
+    g.fillAll (Design::colour (*this, Design::panelColourId));
 }
 
 void SettingComponent::resized()

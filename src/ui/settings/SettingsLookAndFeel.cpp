@@ -5,12 +5,6 @@
 #include <BinaryData.h>
 #endif
 
-const juce::Colour SettingsLookAndFeel::panelColour { 0xff323e44 };
-const juce::Colour SettingsLookAndFeel::windowColour { 0xff0e345a };
-const juce::Colour SettingsLookAndFeel::accentColour { Design::accent };
-const juce::Colour SettingsLookAndFeel::blueColour { 0xff037aff };
-const juce::Colour SettingsLookAndFeel::greyColour { Design::muted };
-
 SettingsLookAndFeel::SettingsLookAndFeel()
 {
 #if OSTRAVEL_HAS_RESOURCES
@@ -20,9 +14,15 @@ SettingsLookAndFeel::SettingsLookAndFeel()
     using juce::Colour;
     namespace Colours = juce::Colours;
 
+    const auto panelColour = findColour (Design::panelColourId);
+    const auto windowColour = findColour (Design::windowColourId);
+    const auto accentColour = findColour (Design::accentColourId);
+    const auto blueColour = findColour (Design::highlightColourId);
+    const auto greyColour = findColour (Design::mutedColourId);
+
     // Text buttons as the main panel's "Edit" and "Import": a faint white plate.
-    setColour (juce::TextButton::buttonColourId, Colour (0x30ffffff));
-    setColour (juce::TextButton::buttonOnColourId, Colour (0x30ffffff));
+    setColour (juce::TextButton::buttonColourId, findColour (Design::washColourId));
+    setColour (juce::TextButton::buttonOnColourId, findColour (Design::washColourId));
     setColour (juce::TextButton::textColourOffId, Colours::white);
     setColour (juce::TextButton::textColourOnId, accentColour);
 
@@ -38,7 +38,7 @@ SettingsLookAndFeel::SettingsLookAndFeel()
     setColour (juce::PopupMenu::highlightedBackgroundColourId, blueColour);
     setColour (juce::PopupMenu::highlightedTextColourId, Colours::white);
 
-    setColour (juce::Label::textColourId, Colour (0xfffffffe));
+    setColour (juce::Label::textColourId, findColour (Design::dialogTextColourId));
     setColour (juce::Label::outlineColourId, Colours::transparentBlack);
 
     setColour (juce::TabbedComponent::backgroundColourId, panelColour);
@@ -135,7 +135,7 @@ void SettingsLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
 
     if (button.hasKeyboardFocus (false))
     {
-        g.setColour (accentColour);
+        g.setColour (findColour (Design::accentColourId));
         g.drawRoundedRectangle (bounds, 3.0f, 1.5f);
     }
 }
@@ -158,7 +158,7 @@ void SettingsLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graph
 
     if (button.hasKeyboardFocus (false))
     {
-        g.setColour (accentColour);
+        g.setColour (findColour (Design::accentColourId));
         g.strokePath (shape, juce::PathStrokeType (1.5f));
     }
 
@@ -171,7 +171,7 @@ void SettingsLookAndFeel::drawTabAreaBehindFrontButton (juce::TabbedButtonBar& b
 {
     // A line in the front tab's colour under the whole bar, so the tab and its page read as one.
     const auto index = bar.getCurrentTabIndex();
-    const auto colour = index >= 0 ? bar.getTabBackgroundColour (index) : greyColour;
+    const auto colour = index >= 0 ? bar.getTabBackgroundColour (index) : findColour (Design::mutedColourId);
     g.setColour (colour);
     g.fillRect (0, h - 2, w, 2);
 }

@@ -14,12 +14,6 @@
 class SettingsLookAndFeel : public ostravel::CustomLookAndFeel_V1
 {
 public:
-    static const juce::Colour panelColour;  // 323E44, the dialogs' background
-    static const juce::Colour windowColour; // 0E345A, the windows' background
-    static const juce::Colour accentColour; // Design::accent: "on" and keyboard focus
-    static const juce::Colour blueColour;   // 037AFF, outlines and highlights
-    static const juce::Colour greyColour;   // Design::muted: secondary text
-
     SettingsLookAndFeel();
 
     /** The embedded typeface at `height`, or the framework's default font without it. */
