@@ -7,56 +7,31 @@
 namespace
 {
 using Block = EffectBlocks::Block;
-using Geometry = BoxParameterEditComponent::Geometry;
 
-// Where each face prints its knobs, footswitch and lamp once it is centred in the
-// 1140 x 680 design space (the faces are drawn to match).
-const Geometry delayPlaces[] = {
-    { 58, { { 513, 194 }, { 633, 194 }, { 575, 230 } }, { 480, 379, 180, 120 }, { 566, 170, 13, 13 } },
-    { 60, { { 538, 237 }, { 605, 237 }, { 572, 313 } }, { 534, 421, 65, 65 }, { 557, 372, 28, 28 } },
-    { 60, { { 521, 209 }, { 621, 209 }, { 571, 267 } }, { 537, 412, 65, 65 }, { 559, 329, 30, 30 } },
+// Where each face prints its knobs (centres), footswitch and lamp once it is
+// centred in the 1140 x 680 design space (the faces are drawn to match).
+const EffectBlocks::FacePlaceTable editorPlaces {
+    // delay
+    { { 58, { { 513, 194 }, { 633, 194 }, { 575, 230 } }, { 480, 379, 180, 120 }, { 566, 170, 13, 13 } },
+      { 60, { { 538, 237 }, { 605, 237 }, { 572, 313 } }, { 534, 421, 65, 65 }, { 557, 372, 28, 28 } },
+      { 60, { { 521, 209 }, { 621, 209 }, { 571, 267 } }, { 537, 412, 65, 65 }, { 559, 329, 30, 30 } } },
+    // reverb
+    { { 60, { { 518, 209 }, { 619, 209 }, {} }, { 537, 412, 65, 65 }, { 559, 268, 28, 29 } },
+      { 60, { { 519, 213 }, { 620, 213 }, {} }, { 537, 412, 65, 65 }, { 559, 282, 28, 29 } },
+      { 68, { { 524, 222 }, { 617, 222 }, {} }, { 537, 412, 65, 65 }, { 559, 245, 30, 29 } },
+      { 60, { { 520, 210 }, { 620, 210 }, {} }, { 537, 409, 65, 65 }, { 561, 281, 28, 29 } } },
+    // chorus
+    { { 60, { { 518, 202 }, { 572, 232 }, { 628, 202 } }, { 480, 387, 184, 120 }, { 563, 173, 17, 17 } },
+      { 48, { { 513, 214 }, { 572, 214 }, { 628, 214 } }, { 480, 378, 184, 120 }, { 566, 167, 12, 13 } },
+      { 50, { { 534, 293 }, { 572, 209 }, { 612, 293 } }, { 542, 445, 55, 55 }, { 555, 400, 30, 30 } } },
+    // modulation
+    { { 60, { { 523, 203 }, { 620, 203 }, {} }, { 480, 378, 184, 120 }, { 566, 166, 13, 13 } },
+      { 75, { { 522, 222 }, { 614, 222 }, {} }, { 539, 388, 55, 55 }, { 552, 264, 32, 33 } },
+      { 80, { { 503, 234 }, { 646, 234 }, {} }, { 541, 436, 65, 65 }, { 559, 202, 34, 34 } } },
+    // overdrive, distortion
+    { 70, { { 522, 213 }, { 619, 213 }, { 620, 292 } }, { 540, 441, 60, 60 }, { 609, 462, 32, 32 } },
+    { 66, { { 513, 252 }, { 570, 207 }, { 631, 250 } }, { 542, 450, 60, 60 }, { 610, 462, 39, 41 } },
 };
-const Geometry reverbPlaces[] = {
-    { 60, { { 518, 209 }, { 619, 209 }, {} }, { 537, 412, 65, 65 }, { 559, 268, 28, 29 } },
-    { 60, { { 519, 213 }, { 620, 213 }, {} }, { 537, 412, 65, 65 }, { 559, 282, 28, 29 } },
-    { 68, { { 524, 222 }, { 617, 222 }, {} }, { 537, 412, 65, 65 }, { 559, 245, 30, 29 } },
-    { 60, { { 520, 210 }, { 620, 210 }, {} }, { 537, 409, 65, 65 }, { 561, 281, 28, 29 } },
-};
-const Geometry chorusPlaces[] = {
-    { 60, { { 518, 202 }, { 572, 232 }, { 628, 202 } }, { 480, 387, 184, 120 }, { 563, 173, 17, 17 } },
-    { 48, { { 513, 214 }, { 572, 214 }, { 628, 214 } }, { 480, 378, 184, 120 }, { 566, 167, 12, 13 } },
-    { 50, { { 534, 293 }, { 572, 209 }, { 612, 293 } }, { 542, 445, 55, 55 }, { 555, 400, 30, 30 } },
-};
-const Geometry modPlaces[] = {
-    { 60, { { 523, 203 }, { 620, 203 }, {} }, { 480, 378, 184, 120 }, { 566, 166, 13, 13 } },
-    { 75, { { 522, 222 }, { 614, 222 }, {} }, { 539, 388, 55, 55 }, { 552, 264, 32, 33 } },
-    { 80, { { 503, 234 }, { 646, 234 }, {} }, { 541, 436, 65, 65 }, { 559, 202, 34, 34 } },
-};
-const Geometry odPlaces { 70, { { 522, 213 }, { 619, 213 }, { 620, 292 } }, { 540, 441, 60, 60 }, { 609, 462, 32, 32 } };
-const Geometry distPlaces { 66, { { 513, 252 }, { 570, 207 }, { 631, 250 } }, { 542, 450, 60, 60 }, { 610, 462, 39, 41 } };
-
-const Geometry* placesOf (Block block, int type)
-{
-    switch (block)
-    {
-        case Block::delay:
-            return &delayPlaces[type];
-        case Block::reverb:
-            return &reverbPlaces[type];
-        case Block::chorus:
-            return &chorusPlaces[type];
-        case Block::modulation:
-            return &modPlaces[type];
-        case Block::overdrive:
-            return &odPlaces;
-        case Block::distortion:
-            return &distPlaces;
-        case Block::none:
-            break;
-    }
-
-    return nullptr;
-}
 } // namespace
 
 //==============================================================================
@@ -67,7 +42,7 @@ juce::Image BoxParameterEditComponent::faceWithKnobs (Block block, int type)
 
     const int index = EffectBlocks::pictureIndex (block, type);
     const auto face = Pictures::get (EffectBlocks::pictureName ("face", block, index));
-    const auto* places = placesOf (block, index);
+    const auto* places = editorPlaces.find (block, index);
 
     if (! face.isValid() || places == nullptr)
         return face;
@@ -87,7 +62,7 @@ juce::Image BoxParameterEditComponent::faceWithKnobs (Block block, int type)
 
     for (int i = 0; i < EffectBlocks::numKnobs (block); ++i)
     {
-        const auto centre = places->knobCentres[i] - origin;
+        const auto centre = places->knobs[i] - origin;
         juce::Graphics::ScopedSaveState state (g);
         g.setOrigin (centre.x - places->knobSize / 2, centre.y - places->knobSize / 2);
         knob.paint (g);
@@ -225,7 +200,7 @@ void BoxParameterEditComponent::show (Block block, int type)
         light->image = Pictures::get (EffectBlocks::pictureName ("led", block, index));
         face->repaint();
         light->repaint();
-        geometry = placesOf (block, index);
+        geometry = editorPlaces.find (block, index);
     }
 
     faceWidth = (float) face->image.getWidth();
@@ -375,7 +350,7 @@ void BoxParameterEditComponent::resized()
 
     for (int i = 0; i < 3; ++i)
     {
-        const auto c = geometry->knobCentres[i];
+        const auto c = geometry->knobs[i];
         knobs()[(size_t) i]->setBounds ((int) ((float) c.x * sx) - kw / 2, (int) ((float) c.y * sy) - kh / 2, kw, kh);
     }
 

@@ -88,21 +88,13 @@ public:
     static juce::Image faceWithKnobs (Block, int type);
 
     /** The places of the knobs, footswitch and lamp for one face, in the 1140 x 680 design space. */
-    struct Geometry
-    {
-        int knobSize;
-        juce::Point<int> knobCentres[3];
-        juce::Rectangle<int> footswitch;
-        juce::Rectangle<int> light;
-    };
-
 private:
     void show (Block block, int type);
     bool shimmerOn() const;
     void refreshLowerPanel();
     std::array<KivImageRotarySlider*, 3> knobs() const { return { knob1.get(), knob2.get(), knob3.get() }; }
 
-    const Geometry* geometry = nullptr;
+    const EffectBlocks::FacePlaces* geometry = nullptr;
     OverlayKeys keys { *this };
     ParameterUndo::KnobTurns turns { host };
 

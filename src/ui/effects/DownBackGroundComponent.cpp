@@ -15,62 +15,31 @@ int R (double v)
     return Design::roundHalfEven (v);
 }
 
-// Knobs (left, top and one square size) and lamp of each miniature in the 1140 x 445
-// design space: relative to the miniature for the pedals that move with the routing,
-// relative to the panel for chorus and modulation.
-struct Places
-{
-    int knobSize;
-    juce::Point<int> knobs[3];
-    juce::Rectangle<int> light;
+// Knobs (top-left corners and one square size) and lamp of each miniature in the
+// 1140 x 445 design space: relative to the miniature for the pedals that move with
+// the routing, relative to the panel for chorus and modulation.
+const EffectBlocks::FacePlaceTable miniaturePlaces {
+    // delay
+    { { 35, { { 34, 9 }, { 103, 9 }, { 70, 31 } }, {}, { 83, 14, 8, 8 } },
+      { 35, { { 48, 32 }, { 89, 32 }, { 69, 78 } }, {}, { 78, 132, 15, 15 } },
+      { 35, { { 38, 14 }, { 99, 14 }, { 69, 49 } }, {}, { 80, 107, 15, 15 } } },
+    // reverb
+    { { 35, { { 37, 15 }, { 98, 15 }, {} }, {}, { 79, 69, 15, 15 } },
+      { 35, { { 38, 17 }, { 99, 17 }, {} }, {}, { 77, 77, 20, 20 } },
+      { 40, { { 36, 20 }, { 94, 20 }, {} }, {}, { 80, 55, 15, 15 } },
+      { 35, { { 38, 18 }, { 99, 18 }, {} }, {}, { 78, 76, 20, 20 } } },
+    // chorus
+    { { 35, { { 409, 122 }, { 441, 140 }, { 474, 122 } }, {}, { 454, 123, 10, 10 } },
+      { 35, { { 411, 136 }, { 444, 136 }, { 475, 136 } }, {}, { 455, 124, 8, 8 } },
+      { 35, { { 419, 177 }, { 442, 127 }, { 468, 177 } }, {}, { 447, 260, 20, 20 } } },
+    // modulation
+    { { 35, { { 610, 127 }, { 665, 127 }, {} }, {}, { 654, 124, 8, 8 } },
+      { 40, { { 608, 134 }, { 662, 134 }, {} }, {}, { 645, 180, 20, 20 } },
+      { 40, { { 602, 149 }, { 674, 149 }, {} }, {}, { 650, 153, 20, 20 } } },
+    // overdrive, distortion
+    { 42, { { 35, 14 }, { 93, 13 }, { 94, 61 } }, {}, { 108, 185, 20, 20 } },
+    { 40, { { 31, 38 }, { 66, 12 }, { 102, 38 } }, {}, { 110, 186, 20, 20 } },
 };
-
-const Places delayPlaces[] = {
-    { 35, { { 34, 9 }, { 103, 9 }, { 70, 31 } }, { 83, 14, 8, 8 } },
-    { 35, { { 48, 32 }, { 89, 32 }, { 69, 78 } }, { 78, 132, 15, 15 } },
-    { 35, { { 38, 14 }, { 99, 14 }, { 69, 49 } }, { 80, 107, 15, 15 } },
-};
-const Places reverbPlaces[] = {
-    { 35, { { 37, 15 }, { 98, 15 }, {} }, { 79, 69, 15, 15 } },
-    { 35, { { 38, 17 }, { 99, 17 }, {} }, { 77, 77, 20, 20 } },
-    { 40, { { 36, 20 }, { 94, 20 }, {} }, { 80, 55, 15, 15 } },
-    { 35, { { 38, 18 }, { 99, 18 }, {} }, { 78, 76, 20, 20 } },
-};
-const Places chorusPlaces[] = {
-    { 35, { { 409, 122 }, { 441, 140 }, { 474, 122 } }, { 454, 123, 10, 10 } },
-    { 35, { { 411, 136 }, { 444, 136 }, { 475, 136 } }, { 455, 124, 8, 8 } },
-    { 35, { { 419, 177 }, { 442, 127 }, { 468, 177 } }, { 447, 260, 20, 20 } },
-};
-const Places modPlaces[] = {
-    { 35, { { 610, 127 }, { 665, 127 }, {} }, { 654, 124, 8, 8 } },
-    { 40, { { 608, 134 }, { 662, 134 }, {} }, { 645, 180, 20, 20 } },
-    { 40, { { 602, 149 }, { 674, 149 }, {} }, { 650, 153, 20, 20 } },
-};
-const Places odPlaces { 42, { { 35, 14 }, { 93, 13 }, { 94, 61 } }, { 108, 185, 20, 20 } };
-const Places distPlaces { 40, { { 31, 38 }, { 66, 12 }, { 102, 38 } }, { 110, 186, 20, 20 } };
-
-const Places* placesOf (Block block, int type)
-{
-    switch (block)
-    {
-        case Block::delay:
-            return type >= 0 && type < 3 ? &delayPlaces[type] : nullptr;
-        case Block::reverb:
-            return type >= 0 && type < 4 ? &reverbPlaces[type] : nullptr;
-        case Block::chorus:
-            return type >= 0 && type < 3 ? &chorusPlaces[type] : nullptr;
-        case Block::modulation:
-            return type >= 0 && type < 3 ? &modPlaces[type] : nullptr;
-        case Block::overdrive:
-            return &odPlaces;
-        case Block::distortion:
-            return &distPlaces;
-        case Block::none:
-            break;
-    }
-
-    return nullptr;
-}
 
 const char* titleOf (Block block)
 {
@@ -391,7 +360,7 @@ void DownBackGroundComponent::placeWidgets (Miniature& m, float sx, float sy)
     if (m.block == Block::reverb && type == 3 && ! shimmerOn())
         type = -1;
 
-    const auto* places = placesOf (m.block, type);
+    const auto* places = miniaturePlaces.find (m.block, type);
     if (places == nullptr)
         return;
 

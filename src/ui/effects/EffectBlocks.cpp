@@ -208,4 +208,31 @@ void configureKnob (KivImageRotarySlider& knob, double end, double interval)
     knob.framesPerRow = 12;
     knob.dragMode = 1;
 }
+//==============================================================================
+const FacePlaces* FacePlaceTable::find (Block block, int type) const
+{
+    const auto of = [type] (const auto& places) -> const FacePlaces* {
+        return juce::isPositiveAndBelow (type, (int) std::size (places)) ? &places[type] : nullptr;
+    };
+
+    switch (block)
+    {
+        case Block::delay:
+            return of (delay);
+        case Block::reverb:
+            return of (reverb);
+        case Block::chorus:
+            return of (chorus);
+        case Block::modulation:
+            return of (modulation);
+        case Block::overdrive:
+            return &overdrive;
+        case Block::distortion:
+            return &distortion;
+        case Block::none:
+            break;
+    }
+
+    return nullptr;
+}
 } // namespace EffectBlocks

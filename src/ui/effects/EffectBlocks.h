@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <array>
 
@@ -64,6 +64,27 @@ juce::String pictureName (const char* kind, Block, int type);
 
 /** Pictures for the block as the type member stands; overdrive and distortion have one type. */
 int pictureIndex (Block, int type);
+
+/** Where a face prints its controls in the design space of the view that shows it:
+    one square knob size, up to three knob points, the footswitch and the lamp. The
+    effect editor's table gives knob centres, the lower panel's miniatures top-left
+    corners and no footswitch. */
+struct FacePlaces
+{
+    int knobSize;
+    juce::Point<int> knobs[3];
+    juce::Rectangle<int> footswitch;
+    juce::Rectangle<int> light;
+};
+
+/** The places of every picture type of every block, as one view draws them. */
+struct FacePlaceTable
+{
+    FacePlaces delay[3], reverb[4], chorus[3], modulation[3], overdrive, distortion;
+
+    /** The places of a block's picture type (see pictureIndex); nullptr for one it lacks. */
+    const FacePlaces* find (Block, int type) const;
+};
 
 // The controller table ---------------------------------------------------------------
 
