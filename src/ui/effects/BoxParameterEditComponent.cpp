@@ -84,9 +84,8 @@ void BoxParameterEditComponent::Footswitch::paintButton (juce::Graphics&, bool, 
 }
 
 //==============================================================================
-BoxParameterEditComponent::BoxParameterEditComponent (PanelHost& panelHost, DynamicMidiCC* table)
-    : host (panelHost),
-      ccTable (table)
+BoxParameterEditComponent::BoxParameterEditComponent (PanelHost& panelHost)
+    : host (panelHost)
 {
     setWantsKeyboardFocus (true);
 
@@ -236,11 +235,11 @@ void BoxParameterEditComponent::imageRotarySliderValueChanged (KivImageRotarySli
 {
     const int control = controlOfKnob (knob);
 
-    if (control != EffectBlocks::noControl && ccTable != nullptr)
+    if (control != EffectBlocks::noControl)
     {
-        const int before = EffectBlocks::valueOf (*ccTable, control);
+        const int before = EffectBlocks::valueOf (host.getTable(), control);
         const int after = EffectBlocks::byteOfKnob (knob->value);
-        EffectBlocks::sendControl (*ccTable, control, after);
+        EffectBlocks::sendControl (host.getTable(), control, after);
         turns.sent (*knob, { control, before }, { control, after });
     }
 
@@ -264,11 +263,11 @@ void BoxParameterEditComponent::buttonClicked (juce::Button* b)
 
     const int control = EffectBlocks::switchControl (getShownBlock());
 
-    if (control != EffectBlocks::noControl && ccTable != nullptr)
+    if (control != EffectBlocks::noControl)
     {
-        const int before = EffectBlocks::valueOf (*ccTable, control);
-        const int newValue = EffectBlocks::isOn (*ccTable, control) ? 0 : 127;
-        EffectBlocks::sendControl (*ccTable, control, newValue);
+        const int before = EffectBlocks::valueOf (host.getTable(), control);
+        const int newValue = EffectBlocks::isOn (host.getTable(), control) ? 0 : 127;
+        EffectBlocks::sendControl (host.getTable(), control, newValue);
         light->setVisible (newValue == 127);
         ParameterUndo::recordControlEdit (host, { { control, before } }, { { control, newValue } });
     }
@@ -283,9 +282,6 @@ void BoxParameterEditComponent::refreshLowerPanel()
 
 void BoxParameterEditComponent::updateSliderValue()
 {
-    if (ccTable == nullptr)
-        return;
-
     for (auto* knob : knobs())
     {
         if (! knob->isVisible())
@@ -294,7 +290,7 @@ void BoxParameterEditComponent::updateSliderValue()
         const int control = controlOfKnob (knob);
 
         if (control != EffectBlocks::noControl)
-            EffectBlocks::showOnKnob (*knob, EffectBlocks::valueOf (*ccTable, control));
+            EffectBlocks::showOnKnob (*knob, EffectBlocks::valueOf (host.getTable(), control));
         else if (getShownBlock() == Block::delay)
             EffectBlocks::showOnKnob (*knob, 0); // a delay type without controls reads nothing
     }
@@ -305,7 +301,7 @@ void BoxParameterEditComponent::updateLight()
     const int control = EffectBlocks::switchControl (getShownBlock());
 
     if (control != EffectBlocks::noControl)
-        light->setVisible (ccTable != nullptr && EffectBlocks::isOn (*ccTable, control));
+        light->setVisible (EffectBlocks::isOn (host.getTable(), control));
 }
 
 //==============================================================================

@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class DynamicMidiCC;
 
 /**
     The close-up editor of one effect block: an overlay over the whole main panel with
@@ -32,7 +31,7 @@ class BoxParameterEditComponent : public juce::Component,
 public:
     using Block = EffectBlocks::Block;
 
-    BoxParameterEditComponent (PanelHost& host, DynamicMidiCC* table);
+    explicit BoxParameterEditComponent (PanelHost& host);
     ~BoxParameterEditComponent() override;
 
     /** Open on a block. A type without pictures keeps the pictures and places shown before. */
@@ -76,7 +75,6 @@ public:
     float designWidth = (float) Design::width, designHeight = (float) Design::height;
     float faceWidth = 0.0f, faceHeight = 0.0f;
     PanelHost& host;
-    DynamicMidiCC* ccTable = nullptr;
 
     std::unique_ptr<KivImageRotarySlider> knob1, knob2, knob3;
     std::unique_ptr<KivImageComponent> face;

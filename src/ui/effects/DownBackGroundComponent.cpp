@@ -72,10 +72,9 @@ void setFace (juce::ImageButton& pedal, const juce::Image& face)
 } // namespace
 
 //==============================================================================
-DownBackGroundComponent::DownBackGroundComponent (PanelHost& panelHost, DynamicMidiCC* table)
+DownBackGroundComponent::DownBackGroundComponent (PanelHost& panelHost)
     : host (panelHost),
-      state (panelHost.getPanelState()),
-      ccTable (table)
+      state (panelHost.getPanelState())
 {
     state.addListener (this);
 
@@ -187,10 +186,6 @@ bool DownBackGroundComponent::driveMiniatureUsed (Block block) const
 void DownBackGroundComponent::updateInfo()
 {
     ++infoUpdates;
-
-    if (ccTable == nullptr)
-        return;
-
     refreshLights();
 
     for (auto& m : miniatures)
@@ -202,21 +197,18 @@ void DownBackGroundComponent::updateInfo()
         {
             const int control = controls[(size_t) k];
             EffectBlocks::showOnKnob (*m.knobs[(size_t) k],
-                                      control != EffectBlocks::noControl ? EffectBlocks::valueOf (*ccTable, control) : 0);
+                                      control != EffectBlocks::noControl ? EffectBlocks::valueOf (host.getTable(), control) : 0);
         }
     }
 }
 
 void DownBackGroundComponent::refreshLights()
 {
-    if (ccTable == nullptr)
-        return;
-
     for (auto& m : miniatures)
     {
         // Lamps standing on the panel itself have no pedal to hide them with the rest.
         const bool shown = m.carriesItsWidgets || deviceWidgetsShown;
-        m.light->setVisible (shown && EffectBlocks::isOn (*ccTable, EffectBlocks::switchControl (m.block)));
+        m.light->setVisible (shown && EffectBlocks::isOn (host.getTable(), EffectBlocks::switchControl (m.block)));
     }
 }
 

@@ -11,7 +11,6 @@
 #include <array>
 #include <memory>
 
-class DynamicMidiCC;
 
 /**
     The lower part of the main panel: the pedalboard with a miniature of every effect
@@ -31,7 +30,7 @@ class DownBackGroundComponent : public juce::Component,
 public:
     using Block = EffectBlocks::Block;
 
-    DownBackGroundComponent (PanelHost& host, DynamicMidiCC* table);
+    explicit DownBackGroundComponent (PanelHost& host);
     ~DownBackGroundComponent() override;
 
     /** Every lamp and knob from the controller table. */
@@ -67,7 +66,6 @@ public:
 
     PanelHost& host;
     PanelState& state;
-    DynamicMidiCC* ccTable = nullptr;
     // The lower panel is the design width across and 445 high.
     float designWidth = (float) Design::width, designHeight = 445.0f;
     std::unique_ptr<KivImageComponent> background;

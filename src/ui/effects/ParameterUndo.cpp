@@ -98,8 +98,8 @@ void SettingsEdit::send (juce::uint8 bits)
 {
     // Only the choice's own bits go back: the rest of the byte (the global tap, the
     // other page's choice) may have changed since and stays as the unit has it.
-    auto& transmission = panel.getProtocol();
-    const int current = which == SettingsByte::system ? transmission.sysCtrl.load() : transmission.exPedal.load();
+    const auto& state = panel.getPanelState();
+    const int current = which == SettingsByte::system ? state.systemSettings : state.pedalSettings;
     const auto value = (juce::uint8) ((current & ~mask) | bits);
 
     panel.sendSettingsByte (which, value);

@@ -46,10 +46,8 @@ void setFace (juce::ImageButton& b, const juce::Image& face, bool shaded)
 } // namespace
 
 //==============================================================================
-SubMenuComponent::SubMenuComponent (PanelHost& panelHost, KivMidiTransmission* t, DynamicMidiCC* table)
-    : host (panelHost),
-      transmission (t),
-      ccTable (table)
+SubMenuComponent::SubMenuComponent (PanelHost& panelHost)
+    : host (panelHost)
 {
     setWantsKeyboardFocus (true);
 
@@ -225,10 +223,7 @@ int SubMenuComponent::wireOfLevelTenths (int tenths)
 
 void SubMenuComponent::updateSubMenu()
 {
-    if (transmission == nullptr)
-        return;
-
-    const int settings = transmission->sysCtrl.load();
+    const int settings = state.systemSettings;
     const bool a = (settings & 0x04) != 0, b = (settings & 0x08) != 0;
     shimmerBase = (a && b) ? 0 : b ? 1
                              : a   ? 2
@@ -239,21 +234,20 @@ void SubMenuComponent::updateSubMenu()
     for (size_t i = 0; i < cfspButtons.size(); ++i)
         setSelected (cfspButtons[i], cfsp == (int) i * 0x10);
 
-    if (ccTable != nullptr)
     {
         using namespace EffectBlocks;
-        const bool on = isOn (*ccTable, Control::boostPvb);
+        const bool on = isOn (host.getTable(), Control::boostPvb);
         pvbSwitch.setToggleState (on, juce::dontSendNotification);
 
         host.showBoostState (on);
 
         // Only shown: a refresh must never send the level back, nor round the stored byte.
-        const int tenths = levelTenthsOfByte (valueOf (*ccTable, Control::boostLevel));
+        const int tenths = levelTenthsOfByte (valueOf (host.getTable(), Control::boostLevel));
         pvbSlider->setSliderValue ((float) tenths / 10.0f, false);
         pvbDBLabel.setText (juce::String::formatted ("%.1fdB", tenths / 10.0), juce::dontSendNotification);
     }
 
-    const int pedal = transmission->exPedal.load();
+    const int pedal = state.pedalSettings;
     for (size_t row = 0; row < tBoxes.size(); ++row)
     {
         tBoxes[row].setToggleState (functionOfT (pedal) == (int) row + 1, juce::dontSendNotification);
@@ -265,7 +259,7 @@ void SubMenuComponent::updateSubMenu()
 
 void SubMenuComponent::updateExpState()
 {
-    const int pedal = transmission != nullptr ? transmission->exPedal.load() : 0;
+    const int pedal = state.pedalSettings;
 
     for (size_t row = 0; row < expFunctionButtons.size(); ++row)
     {
@@ -287,7 +281,7 @@ void SubMenuComponent::updateReverb (int type)
 
 void SubMenuComponent::updateCabinets()
 {
-    const int slot = ccTable != nullptr ? EffectBlocks::valueOf (*ccTable, EffectBlocks::Control::cabMode) : 0;
+    const int slot = EffectBlocks::valueOf (host.getTable(), EffectBlocks::Control::cabMode);
 
     for (size_t i = 0; i < cabButtons.size(); ++i)
     {
@@ -319,13 +313,21 @@ ostravel::KIV_MIDI_IO::Callback SubMenuComponent::replyHandler()
 
 void SubMenuComponent::sendSettingsByte (ParameterUndo::SettingsByte which, juce::uint8 value)
 {
-    if (transmission == nullptr)
-        return;
+    // The page composes its next byte from what it sent last, as the unit will hold it.
+    auto& protocol = host.getProtocol();
 
     if (which == ParameterUndo::SettingsByte::system)
-        transmission->sendSysCtrl (replyHandler(), 1, value);
+    {
+        state.systemSettings = value;
+        protocol.sendSysCtrl (replyHandler(), 1, value);
+    }
     else
-        transmission->sendExPedalCtrl (replyHandler(), 1, value);
+    {
+        state.pedalSettings = value;
+        protocol.sendExPedalCtrl (replyHandler(), 1, value);
+    }
+
+    state.announce (PanelState::Aspect::settings);
 }
 
 void SubMenuComponent::imageRotarySliderValueChanged (KivImageRotarySlider* knob)
@@ -336,7 +338,7 @@ void SubMenuComponent::imageRotarySliderValueChanged (KivImageRotarySlider* knob
     const int tenths = juce::roundToInt (pvbSlider->value * 10.0f);
     pvbDBLabel.setText (juce::String::formatted ("%.1fdB", tenths / 10.0), juce::dontSendNotification);
 
-    if (ccTable != nullptr && EffectBlocks::isOn (*ccTable, EffectBlocks::Control::boostPvb))
+    if (EffectBlocks::isOn (host.getTable(), EffectBlocks::Control::boostPvb))
     {
         const auto before = boostLevelOfTable();
         turns.sent (*knob, before, sendBoostLevel (tenths));
@@ -360,10 +362,10 @@ ParameterUndo::ControlValue SubMenuComponent::sendBoostLevel (int tenths)
     // The table keeps the level on 0-100, the message carries it on 0-127. A stored byte
     // that already shows as this level stays as it is, so switching the boost on again
     // never wears it down.
-    const int stored = valueOf (*ccTable, Control::boostLevel);
+    const int stored = valueOf (host.getTable(), Control::boostLevel);
     const int keep = levelTenthsOfByte (stored) == tenths ? stored : byteOfLevelTenths (tenths);
     const int wire = wireOfLevelTenths (tenths);
-    sendControl (*ccTable, Control::boostLevel, wire, keep);
+    sendControl (host.getTable(), Control::boostLevel, wire, keep);
     return { Control::boostLevel, wire, keep };
 }
 
@@ -371,7 +373,7 @@ ParameterUndo::ControlValue SubMenuComponent::boostLevelOfTable() const
 {
     // What the knob sends for the level it shows from the table, keeping the byte.
     using namespace EffectBlocks;
-    const int stored = valueOf (*ccTable, Control::boostLevel);
+    const int stored = valueOf (host.getTable(), Control::boostLevel);
     return { Control::boostLevel, wireOfLevelTenths (levelTenthsOfByte (stored)), stored };
 }
 
@@ -379,7 +381,7 @@ ParameterUndo::ControlValues SubMenuComponent::boostAsInTable() const
 {
     // What the switch sends to put the boost as the table has it: the level goes with "on".
     using namespace EffectBlocks;
-    const int enable = valueOf (*ccTable, Control::boostPvb);
+    const int enable = valueOf (host.getTable(), Control::boostPvb);
     ParameterUndo::ControlValues values { { Control::boostPvb, enable } };
 
     if (enable != 0)
@@ -398,13 +400,10 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
         for (auto& other : cfspButtons)
             setSelected (other, &other == b);
 
-        if (transmission != nullptr)
-        {
-            const auto before = transmission->sysCtrl.load();
-            const auto value = (juce::uint8) ((before & ~cfspMask) | (int) i * 0x10);
-            sendSettingsByte (ParameterUndo::SettingsByte::system, value);
-            ParameterUndo::recordSettingsEdit (host, ParameterUndo::SettingsByte::system, cfspMask, before, value);
-        }
+        const auto before = state.systemSettings;
+        const auto value = (juce::uint8) ((before & ~cfspMask) | (int) i * 0x10);
+        sendSettingsByte (ParameterUndo::SettingsByte::system, value);
+        ParameterUndo::recordSettingsEdit (host, ParameterUndo::SettingsByte::system, cfspMask, before, value);
         return;
     }
 
@@ -414,17 +413,14 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
 
         host.showBoostState (on);
 
-        if (ccTable != nullptr)
-        {
-            const auto before = boostAsInTable();
-            ParameterUndo::ControlValues after { { EffectBlocks::Control::boostPvb, on ? 127 : 0 } };
-            EffectBlocks::sendControl (*ccTable, EffectBlocks::Control::boostPvb, after.front().wire);
+        const auto before = boostAsInTable();
+        ParameterUndo::ControlValues after { { EffectBlocks::Control::boostPvb, on ? 127 : 0 } };
+        EffectBlocks::sendControl (host.getTable(), EffectBlocks::Control::boostPvb, after.front().wire);
 
-            if (on)
-                after.push_back (sendBoostLevel (juce::roundToInt (pvbSlider->value * 10.0f)));
+        if (on)
+            after.push_back (sendBoostLevel (juce::roundToInt (pvbSlider->value * 10.0f)));
 
-            ParameterUndo::recordControlEdit (host, before, after);
-        }
+        ParameterUndo::recordControlEdit (host, before, after);
         return;
     }
 
@@ -439,10 +435,7 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
 
     if (b == &reverbButton || b == &shimmerButton)
     {
-        if (transmission == nullptr)
-            return;
-
-        const auto before = transmission->sysCtrl.load();
+        const auto before = state.systemSettings;
         int value = before;
 
         if (b == &reverbButton)
@@ -472,13 +465,10 @@ void SubMenuComponent::buttonClicked (juce::Button* b)
         for (auto& other : cabButtons)
             setSelected (other, &other == b);
 
-        if (ccTable != nullptr)
-        {
-            using EffectBlocks::Control::cabMode;
-            const int before = EffectBlocks::valueOf (*ccTable, cabMode);
-            EffectBlocks::sendControl (*ccTable, cabMode, (int) i);
-            ParameterUndo::recordControlEdit (host, { { cabMode, before } }, { { cabMode, (int) i } });
-        }
+        using EffectBlocks::Control::cabMode;
+        const int before = EffectBlocks::valueOf (host.getTable(), cabMode);
+        EffectBlocks::sendControl (host.getTable(), cabMode, (int) i);
+        ParameterUndo::recordControlEdit (host, { { cabMode, before } }, { { cabMode, (int) i } });
 
         host.updateCabInfo();
         return;
@@ -495,11 +485,8 @@ void SubMenuComponent::pedalBoxClicked (bool isT, int row)
         if ((int) r != row)
             column[r].setToggleState (false, juce::dontSendNotification);
 
-    if (transmission == nullptr)
-        return;
-
     using ParameterUndo::SettingsByte;
-    const auto before = transmission->exPedal.load();
+    const auto before = state.pedalSettings;
 
     // A function belongs to one switch at most: take it from the other one first.
     if (otherColumn[(size_t) row].getToggleState())
@@ -510,7 +497,7 @@ void SubMenuComponent::pedalBoxClicked (bool isT, int row)
     }
 
     const int code = column[(size_t) row].getToggleState() ? row + 1 : 0;
-    const auto value = (juce::uint8) ((transmission->exPedal.load() & ~(0x07 << ownShift)) | (code << ownShift));
+    const auto value = (juce::uint8) ((state.pedalSettings & ~(0x07 << ownShift)) | (code << ownShift));
     sendSettingsByte (SettingsByte::expressionPedal, value);
 
     updateExpState();

@@ -12,17 +12,14 @@
 #include <array>
 #include <memory>
 
-class DynamicMidiCC;
-class KivMidiTransmission;
-
 /**
     The overlay with the small pages that have no pedal of their own: the CFSP
     function, the boost, the expression-pedal switches, shimmer for the reverb and the
     cabinet slot. A page is a framed box over the dimmed main panel; a press outside
     the box closes the overlay.
 
-    The CFSP, shimmer and pedal pages write the unit's two settings bytes (kept by the
-    protocol object, so the pages survive closing); boost and cabinet are controls of
+    The CFSP, shimmer and pedal pages write the unit's two settings bytes (kept in the
+    panel state, so the pages survive closing); boost and cabinet are controls of
     the current sound, sent as control changes and kept in the controller table.
     Every choice, switch click and turn of the level knob is one step of the main
     panel's undo history.
@@ -41,7 +38,7 @@ public:
         cabinet = 4
     };
 
-    SubMenuComponent (PanelHost& host, KivMidiTransmission* transmission, DynamicMidiCC* table);
+    explicit SubMenuComponent (PanelHost& host);
     ~SubMenuComponent() override;
 
     /** Shows the page's controls and hides all others; any other value hides them all. */
@@ -83,8 +80,7 @@ public:
     static int wireOfLevelTenths (int tenths);
 
     PanelHost& host;
-    KivMidiTransmission* transmission = nullptr;
-    DynamicMidiCC* ccTable = nullptr;
+    PanelState& state { host.getPanelState() };
     int subMenuType = globalSettings;
     int reverbType = 0;
     int shimmerBase = -1;

@@ -127,8 +127,6 @@ IR_EditorComponent::~IR_EditorComponent()
 void IR_EditorComponent::attachTo (PanelHost& panel)
 {
     host = &panel;
-    ccTable = &panel.getTable();
-    protocol = &panel.getProtocol();
 }
 
 void IR_EditorComponent::resized()
@@ -191,7 +189,7 @@ void IR_EditorComponent::selectSlot (int slot)
     }
 
     // The cabinet answers to whatever number the unit's table gives it now.
-    auto* entry = ccTable != nullptr ? ccTable->findEntryOfControl (cabModeControl) : nullptr;
+    auto* entry = host != nullptr ? host->getTable().findEntryOfControl (cabModeControl) : nullptr;
 
     if (auto* io = ostravel::KIV_MIDI_IO_Manager::getOrCreate())
         io->addControllerEvent (entry != nullptr ? entry->controller : cabModeControl, slot, 0, true);
@@ -221,7 +219,7 @@ void IR_EditorComponent::importFile (int slot, const juce::File& file)
     if (file != juce::File() && host != nullptr)
     {
         const bool imported = importIRFile (irList, slot, file, [this] (const IRRecord& record, int target) {
-            protocol->chooseIR (&IR_EditorComponent::afterIRDataComing, &record, target);
+            host->getProtocol().chooseIR (&IR_EditorComponent::afterIRDataComing, &record, target);
         });
 
         if (imported)
@@ -243,8 +241,8 @@ void IR_EditorComponent::resetSlot()
     irList.removeUserIR (slot);
     exportIRList (irList, {});
 
-    if (protocol != nullptr && host != nullptr)
-        protocol->chooseIR (&IR_EditorComponent::afterIRDataComing, irList.getEffectiveIR (slot), slot);
+    if (host != nullptr)
+        host->getProtocol().chooseIR (&IR_EditorComponent::afterIRDataComing, irList.getEffectiveIR (slot), slot);
 
     selectSlot (slot);
 }
@@ -284,8 +282,8 @@ juce::String IR_EditorComponent::gainText (float volume)
 
 void IR_EditorComponent::requestVolumes()
 {
-    if (protocol != nullptr)
-        protocol->sendIRVolume (volumeCallback (false), nullptr, 0);
+    if (host != nullptr)
+        host->getProtocol().sendIRVolume (volumeCallback (false), nullptr, 0);
 }
 
 ostravel::KIV_MIDI_IO::Callback IR_EditorComponent::volumeCallback (bool isWrite)
@@ -372,12 +370,12 @@ void IR_EditorComponent::writeVolumes (KivImageRotarySlider* moved)
     gainLabels[index].setText (gainText (moved->value), juce::dontSendNotification);
 
     // Steps of 0.1 within one whole volume change nothing on the unit.
-    if (bytes == lastSentVolumes || protocol == nullptr || host == nullptr)
+    if (bytes == lastSentVolumes || host == nullptr)
         return;
 
     lastSentVolumes = bytes;
     ++pendingVolumeWrites;
-    protocol->sendIRVolume (volumeCallback (true), bytes.data(), 1);
+    host->getProtocol().sendIRVolume (volumeCallback (true), bytes.data(), 1);
 }
 
 juce::Component* openIREditor (PanelHost& panel)

@@ -10,8 +10,6 @@
 
 #include <array>
 
-class DynamicMidiCC;
-class KivMidiTransmission;
 
 /**
     The "I.R. Select" panel: the eight cabinet slots with their names and volumes,
@@ -42,7 +40,8 @@ public:
     void imageRotarySliderValueChanged (KivImageRotarySlider*) override;
     void labelTextChanged (juce::Label*) override;
 
-    /** Ties the editor to the main panel, its controller table and protocol object. */
+    /** Ties the editor to the main panel; the table and the protocol object are asked
+        of it each time, so nothing is left pointing at them once the panel is gone. */
     void attachTo (PanelHost& panel);
 
     /** Asks the unit for its eight slot volumes; the knobs wait for the answer. */
@@ -74,8 +73,6 @@ public:
     std::array<juce::Label, irSlotCount> gainLabels;
     std::array<KivImageRotarySlider, irSlotCount> volumeKnobs;
     std::array<juce::TextButton, irSlotCount> cabButtons;
-    DynamicMidiCC* ccTable = nullptr;
-    KivMidiTransmission* protocol = nullptr;
     juce::WeakReference<PanelHost> host;
     juce::TextButton resetButton;
     juce::TextButton replaceButton;

@@ -156,7 +156,7 @@ void MainContentComponent::createWidgets()
     const auto editing = Design::colour (*this, Design::editingColourId);
     const juce::Colour clear, white (juce::Colours::white);
 
-    lowerPanel = std::make_unique<DownBackGroundComponent> (*this, ccTable);
+    lowerPanel = std::make_unique<DownBackGroundComponent> (*this);
     addAndMakeVisible (*lowerPanel);
 
     headerImage = std::make_unique<KivImageComponent> ("Header");
@@ -328,10 +328,10 @@ void MainContentComponent::createWidgets()
     statusLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (statusLabel);
 
-    paramEditor = std::make_unique<BoxParameterEditComponent> (*this, ccTable);
+    paramEditor = std::make_unique<BoxParameterEditComponent> (*this);
     addChildComponent (*paramEditor);
 
-    subMenu = std::make_unique<SubMenuComponent> (*this, &transmission, ccTable);
+    subMenu = std::make_unique<SubMenuComponent> (*this);
     addChildComponent (*subMenu);
 }
 
@@ -511,7 +511,9 @@ void MainContentComponent::toggleGlobalTap()
     globalTapOn = ! globalTapOn;
     globalTapButton.setColour (juce::TextButton::textColourOnId, Design::colour (*this, globalTapOn ? Design::accentColourId : Design::mutedColourId));
 
-    const auto byte = (juce::uint8) ((transmission.sysCtrl.load() & 0xfe) | (globalTapOn ? 1 : 0));
+    const auto byte = (juce::uint8) ((panelState.systemSettings & 0xfe) | (globalTapOn ? 1 : 0));
+    panelState.systemSettings = byte;
+    panelState.announce (PanelState::Aspect::settings);
     transmission.sendSysCtrl (makeCallback(), 1, byte);
 }
 

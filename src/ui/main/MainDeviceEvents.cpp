@@ -144,12 +144,15 @@ void MainContentComponent::handleReply (const DeviceReply& reply)
     {
         ccTable->applyMidiCCData (table->table);
     }
-    else if (reply.as<Reply::SystemSettings>() != nullptr)
+    else if (const auto* system = reply.as<Reply::SystemSettings>())
     {
+        panelState.systemSettings = system->value;
         applySystemSettings();
     }
-    else if (reply.as<Reply::ExpressionPedalSettings>() != nullptr)
+    else if (const auto* pedal = reply.as<Reply::ExpressionPedalSettings>())
     {
+        panelState.pedalSettings = pedal->value;
+        panelState.announce (PanelState::Aspect::settings);
         updatePVB();
     }
 
@@ -158,7 +161,7 @@ void MainContentComponent::handleReply (const DeviceReply& reply)
 
 void MainContentComponent::applySystemSettings()
 {
-    const auto f = transmission.sysCtrl.load();
+    const auto f = panelState.systemSettings;
 
     // The button mirrors the unit, so the next click flips what the unit really has.
     globalTapOn = (f & 0x01) != 0;

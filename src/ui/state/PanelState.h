@@ -23,7 +23,7 @@ public:
     {
         preset,     // curPreset, presetModeShown
         blockTypes, // delayType, reverbType, chorusType, modType
-        settings,   // shimmerState
+        settings,   // systemSettings, pedalSettings, shimmerState
         routing,    // fxLine, driveLine
         connection, // connected
         readOut     // readingUnit, allPresetsRead
@@ -52,7 +52,11 @@ public:
 
     /** The type of each block with types, as the current sound sets it. */
     int delayType = 0, reverbType = 0, chorusType = 0, modType = 0;
-    /** The reverb's shimmer as the unit's settings give it; -1 while it is off. */
+    /** The unit's two settings bytes as it last answered or the editor last sent them:
+        the system byte (global tap in bit 0, shimmer in bits 2-3, the CFSP function in
+        bits 4-6) and the expression pedal's (the functions of switches T and R). */
+    juce::uint8 systemSettings = 0, pedalSettings = 0;
+    /** The reverb's shimmer as the system byte gives it; -1 while it is off. */
     int shimmerState = -1;
 
     /** Where delay and reverb sit, and the order of the two drives, in the chain. */

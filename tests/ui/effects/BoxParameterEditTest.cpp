@@ -349,7 +349,7 @@ TEST_F (EffectEditorTest, AnEditorOfItsOwnReadsTheShimmerFromItsHostAtEachTurn)
     // A second editor on the same panel: it holds no copy of the shimmer state, so a
     // change the unit makes while the reverb is open moves its knobs to the other controls.
     useFactoryAssignments();
-    BoxParameterEditComponent second (*panel, table);
+    BoxParameterEditComponent second (*panel);
     second.setSize (1140, 680);
 
     panel->panelState.shimmerState = -1;
