@@ -34,7 +34,9 @@ public:
     explicit BoxParameterEditComponent (PanelHost& host);
     ~BoxParameterEditComponent() override;
 
-    /** Open on a block. A type without pictures keeps the pictures and places shown before. */
+    /** Open on a block at a type (0 for overdrive and distortion, which have one). A
+        type without pictures keeps the pictures and places shown before. */
+    void show (Block block, int type);
     void showDelayType (int type);
     void showReverbType (int type);
     void showChorusType (int type);
@@ -87,7 +89,6 @@ public:
 
     /** The places of the knobs, footswitch and lamp for one face, in the 1140 x 680 design space. */
 private:
-    void show (Block block, int type);
     bool shimmerOn() const;
     void refreshLowerPanel();
     std::array<KivImageRotarySlider*, 3> knobs() const { return { knob1.get(), knob2.get(), knob3.get() }; }

@@ -149,27 +149,6 @@ DownBackGroundComponent::Miniature& DownBackGroundComponent::getMiniature (Block
     return miniatures.front();
 }
 
-int DownBackGroundComponent::typeOf (Block block) const
-{
-    switch (block)
-    {
-        case Block::delay:
-            return state.delayType;
-        case Block::reverb:
-            return state.reverbType;
-        case Block::chorus:
-            return state.chorusType;
-        case Block::modulation:
-            return state.modType;
-        case Block::overdrive:
-        case Block::distortion:
-        case Block::none:
-            break;
-    }
-
-    return 0;
-}
-
 bool DownBackGroundComponent::shimmerOn() const
 {
     return state.shimmerState != -1;
@@ -190,7 +169,7 @@ void DownBackGroundComponent::updateInfo()
 
     for (auto& m : miniatures)
     {
-        const int type = typeOf (m.block);
+        const int type = EffectBlocks::typeIn (state, m.block);
         auto controls = EffectBlocks::knobControls (m.block, type, shimmerOn());
 
         for (int k = 0; k < m.numKnobs; ++k)
@@ -216,7 +195,7 @@ void DownBackGroundComponent::layoutBlocks()
 {
     for (auto& m : miniatures)
     {
-        const int type = typeOf (m.block);
+        const int type = EffectBlocks::typeIn (state, m.block);
 
         if (EffectBlocks::hasPictures (m.block, type, shimmerOn()))
             showPictures (m, EffectBlocks::pictureIndex (m.block, type));
@@ -346,7 +325,7 @@ void DownBackGroundComponent::resized()
 
 void DownBackGroundComponent::placeWidgets (Miniature& m, float sx, float sy)
 {
-    int type = EffectBlocks::pictureIndex (m.block, typeOf (m.block));
+    int type = EffectBlocks::pictureIndex (m.block, EffectBlocks::typeIn (state, m.block));
 
     // A type without a place of its own leaves the knobs and lamp where they were.
     if (m.block == Block::reverb && type == 3 && ! shimmerOn())

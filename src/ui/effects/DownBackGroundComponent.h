@@ -72,7 +72,6 @@ public:
 
 private:
     void panelStateChanged (PanelState::Aspect) override;
-    int typeOf (Block) const;
     bool shimmerOn() const;
     void showPictures (Miniature&, int type);
     void placeWidgets (Miniature&, float sx, float sy);

@@ -1,6 +1,7 @@
 #include "ui/effects/EffectBlocks.h"
 
 #include "protocol/DynamicMidiCC.h"
+#include "ui/state/PanelState.h"
 #include "ui/widgets/KivImageRotarySlider.h"
 
 #include "transport/Transport.h"
@@ -208,6 +209,27 @@ void configureKnob (KivImageRotarySlider& knob, double end, double interval)
     knob.framesPerRow = 12;
     knob.dragMode = 1;
 }
+int typeIn (const PanelState& state, Block block)
+{
+    switch (block)
+    {
+        case Block::delay:
+            return state.delayType;
+        case Block::reverb:
+            return state.reverbType;
+        case Block::chorus:
+            return state.chorusType;
+        case Block::modulation:
+            return state.modType;
+        case Block::overdrive:
+        case Block::distortion:
+        case Block::none:
+            break;
+    }
+
+    return 0;
+}
+
 //==============================================================================
 const FacePlaces* FacePlaceTable::find (Block block, int type) const
 {

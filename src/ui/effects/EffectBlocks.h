@@ -6,6 +6,7 @@
 
 class DynamicMidiCC;
 class KivImageRotarySlider;
+class PanelState;
 
 /**
     What the effect editor, the lower panel and the sub-menu share: which control of
@@ -64,6 +65,9 @@ juce::String pictureName (const char* kind, Block, int type);
 
 /** Pictures for the block as the type member stands; overdrive and distortion have one type. */
 int pictureIndex (Block, int type);
+
+/** The block's type as the current sound sets it; 0 for overdrive and distortion. */
+int typeIn (const PanelState&, Block);
 
 /** Where a face prints its controls in the design space of the view that shows it:
     one square knob size, up to three knob points, the footswitch and the lamp. The

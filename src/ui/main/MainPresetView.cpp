@@ -235,33 +235,11 @@ void MainContentComponent::refreshLowerPanel()
 
 void MainContentComponent::editBlock (EffectBlocks::Block block)
 {
-    using Block = EffectBlocks::Block;
+    if (block == EffectBlocks::Block::none)
+        return;
+
     auto& editor = *paramEditor;
-
-    switch (block)
-    {
-        case Block::reverb:
-            editor.showReverbType (panelState.reverbType);
-            break;
-        case Block::delay:
-            editor.showDelayType (panelState.delayType);
-            break;
-        case Block::chorus:
-            editor.showChorusType (panelState.chorusType);
-            break;
-        case Block::modulation:
-            editor.showModType (panelState.modType);
-            break;
-        case Block::overdrive:
-            editor.showOD();
-            break;
-        case Block::distortion:
-            editor.showDIST();
-            break;
-        case Block::none:
-            return;
-    }
-
+    editor.show (block, EffectBlocks::typeIn (panelState, block));
     editor.updateSliderValue();
     editor.updateLight();
 }

@@ -17,29 +17,8 @@ struct Opener
 
 void open (BoxParameterEditComponent& editor, const Opener& o)
 {
-    switch (o.block)
-    {
-        case Block::delay:
-            editor.showDelayType (o.type);
-            break;
-        case Block::reverb:
-            editor.showReverbType (o.type);
-            break;
-        case Block::chorus:
-            editor.showChorusType (o.type);
-            break;
-        case Block::modulation:
-            editor.showModType (o.type);
-            break;
-        case Block::overdrive:
-            editor.showOD();
-            break;
-        case Block::distortion:
-            editor.showDIST();
-            break;
-        case Block::none:
-            break;
-    }
+    if (o.block != Block::none)
+        editor.show (o.block, o.type);
 }
 
 KivImageRotarySlider* knobOf (BoxParameterEditComponent& editor, int k)
