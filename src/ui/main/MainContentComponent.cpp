@@ -143,19 +143,25 @@ void MainContentComponent::styleLabel (juce::Label& l, const juce::String& text,
     l.setInterceptsMouseClicks (false, false);
 }
 
+juce::Colour MainContentComponent::role (int colourId) const
+{
+    return Design::colour (*this, colourId);
+}
+
+// The areas are made back to front: what is made later is drawn over what came
+// before, so the backdrop goes first and the overlays last.
 void MainContentComponent::createWidgets()
 {
-    const auto centredLeft = juce::Justification::centredLeft;
-    const auto centred = juce::Justification::centred;
-    const auto centredRight = juce::Justification::centredRight;
+    createBackdrop();
+    createPresetRow();
+    createSignalChain();
+    createButtonRow();
+    createImpulseResponseArea();
+    createOverlays();
+}
 
-    const auto accent = Design::colour (*this, Design::accentColourId);
-    const auto muted = Design::colour (*this, Design::mutedColourId);
-    const auto caption = Design::colour (*this, Design::captionColourId);
-    const auto wash = Design::colour (*this, Design::washColourId);
-    const auto editing = Design::colour (*this, Design::editingColourId);
-    const juce::Colour clear, white (juce::Colours::white);
-
+void MainContentComponent::createBackdrop()
+{
     lowerPanel = std::make_unique<DownBackGroundComponent> (*this);
     addAndMakeVisible (*lowerPanel);
 
@@ -164,14 +170,10 @@ void MainContentComponent::createWidgets()
     headerImage->placement = juce::RectanglePlacement::stretchToFit;
     headerImage->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (*headerImage);
+}
 
-    setPictures (baseLineImage, Pictures::get ("path_straight.png"));
-    addAndMakeVisible (baseLineImage);
-
-    styleTextButton (editButton, wash, wash, white, accent);
-    editButton.setRadioGroupId (99);
-    addAndMakeVisible (editButton);
-
+void MainContentComponent::createPresetRow()
+{
     setPictures (presetSelectButton, Pictures::get ("arrow_down.png"), Pictures::get ("arrow_down_pressed.png"));
     presetSelectButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     presetSelectButton.setTitle ("Select a preset");
@@ -179,11 +181,42 @@ void MainContentComponent::createWidgets()
     presetSelectButton.addListener (this);
     addAndMakeVisible (presetSelectButton);
 
-    styleLabel (tempoLabel, "- - Bpm", Design::Type::caption, centred, caption);
+    styleLabel (tempoLabel, "- - Bpm", Design::Type::caption, juce::Justification::centred, role (Design::captionColourId));
     addAndMakeVisible (tempoLabel);
-    styleLabel (cabNameLabel, "JZ120", Design::Type::caption, centredLeft, muted);
-    addAndMakeVisible (cabNameLabel);
 
+    const auto editing = role (Design::editingColourId);
+    styleLabel (presetNumberLabel, "32 A.", Design::Type::title, juce::Justification::centredRight, role (Design::highlightColourId));
+    presetNumberLabel.setColour (juce::Label::backgroundWhenEditingColourId, editing);
+    addAndMakeVisible (presetNumberLabel);
+    styleLabel (presetNameLabel, "Manual Mode", Design::Type::title, juce::Justification::centredLeft, role (Design::accentColourId));
+    presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, editing);
+    presetNameLabel.setInterceptsMouseClicks (true, true);
+    presetNameLabel.setMouseCursor (juce::MouseCursor::IBeamCursor);
+    presetNameLabel.setTitle ("Preset name");
+    presetNameLabel.addListener (this);
+    addAndMakeVisible (presetNameLabel);
+
+    setPictures (settingsButton, Pictures::get ("gear.png"));
+    settingsButton.setTitle ("Settings");
+    settingsButton.addListener (this);
+    addAndMakeVisible (settingsButton);
+
+    styleTextButton (tapButton, juce::Colour (0x00ffffff), {}, juce::Colour (0xff7be11c), {});
+    tapButton.setColour (juce::TextButton::buttonOnColourId,
+                         lookAndFeel.findColour (juce::TextButton::buttonOnColourId));
+    tapButton.setColour (juce::TextButton::textColourOnId, lookAndFeel.findColour (juce::TextButton::textColourOnId));
+    tapButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    tapButton.setTooltip ("Tap the tempo");
+    addAndMakeVisible (tapButton);
+}
+
+void MainContentComponent::createSignalChain()
+{
+    const auto centred = juce::Justification::centred;
+    const auto caption = role (Design::captionColourId);
+
+    setPictures (baseLineImage, Pictures::get ("path_straight.png"));
+    addAndMakeVisible (baseLineImage);
     setPictures (fxLineImage, Pictures::get ("path_two_branch.png"));
     addAndMakeVisible (fxLineImage);
     setPictures (driveLineImage, Pictures::get ("path_straight.png"));
@@ -200,30 +233,94 @@ void MainContentComponent::createWidgets()
     styleLabel (driveOutputLabel, "Output", Design::Type::small, centred, caption);
     addAndMakeVisible (driveOutputLabel);
 
-    styleTextButton (pathButton, clear, clear, muted, accent);
+    styleTextButton (pathButton, {}, {}, role (Design::mutedColourId), role (Design::accentColourId));
+    pathButton.setToggleState (true, juce::dontSendNotification);
     addChildComponent (pathButton);
-    styleTextButton (midiButton, clear, wash, muted, accent);
+
+    styleLabel (noDeviceLabel, "No Device", Design::Type::caption, centred, juce::Colour (0xfffdffff));
+    addAndMakeVisible (noDeviceLabel);
+
+    setPictures (delayPedal, Pictures::get ("chain_delay_0.png"));
+    setPictures (chorusPedal, Pictures::get ("chain_chorus_0.png"));
+    setPictures (modPedal, Pictures::get ("chain_mod_0.png"));
+    setPictures (odPedal, Pictures::get ("chain_overdrive.png"));
+    setPictures (distPedal, Pictures::get ("chain_distortion.png"));
+
+    for (auto* pedal : { &delayPedal, &chorusPedal, &modPedal, &odPedal, &distPedal })
+    {
+        pedal->addListener (this);
+        addAndMakeVisible (pedal);
+    }
+
+    delayPedal.setTitle ("Delay");
+    chorusPedal.setTitle ("Chorus");
+    modPedal.setTitle ("Modulation");
+    odPedal.setTitle ("Overdrive");
+    distPedal.setTitle ("Distortion");
+
+    // The frame marks the reverb, which sits on it.
+    frameImage = std::make_unique<KivImageComponent> ("Frame");
+    frameImage->image = Pictures::get ("frame_rounded.png");
+    frameImage->placement = juce::RectanglePlacement::stretchToFit;
+    frameImage->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*frameImage);
+
+    setPictures (reverbPedal, Pictures::get ("chain_reverb_0.png"));
+    reverbPedal.setTitle ("Reverb");
+    reverbPedal.addListener (this);
+    addAndMakeVisible (reverbPedal);
+}
+
+void MainContentComponent::createButtonRow()
+{
+    const auto wash = role (Design::washColourId), muted = role (Design::mutedColourId), accent = role (Design::accentColourId);
+
+    styleTextButton (midiButton, {}, wash, muted, accent);
     addAndMakeVisible (midiButton);
 
-    styleLabel (irLabel, "I.R.", Design::Type::caption, centred, caption);
+    styleTextButton (presetExportButton, {}, wash, muted, accent);
+    addAndMakeVisible (presetExportButton);
+    styleTextButton (presetImportButton, {}, wash, muted, accent);
+    addAndMakeVisible (presetImportButton);
+
+    styleTextButton (cfspButton, {}, wash, muted, accent);
+    addAndMakeVisible (cfspButton);
+    styleTextButton (pvbButton, {}, wash, muted, accent);
+    addAndMakeVisible (pvbButton);
+    styleTextButton (globalTapButton, {}, wash, muted, accent);
+    globalTapButton.setTooltip ("Global tap tempo on or off");
+    addAndMakeVisible (globalTapButton);
+    styleTextButton (expButton, {}, wash, muted, accent);
+    addAndMakeVisible (expButton);
+    styleTextButton (saveButton, {}, wash, muted, accent);
+    saveButton.setTooltip ("Store the current sound into a preset");
+    addAndMakeVisible (saveButton);
+
+    for (auto* b : { &presetExportButton, &presetImportButton, &midiButton, &cfspButton, &pvbButton, &expButton,
+                     &saveButton, &globalTapButton })
+        b->setToggleState (true, juce::dontSendNotification);
+}
+
+void MainContentComponent::createImpulseResponseArea()
+{
+    const auto wash = role (Design::washColourId), muted = role (Design::mutedColourId), accent = role (Design::accentColourId);
+    const juce::Colour white (juce::Colours::white);
+
+    styleTextButton (editButton, wash, wash, white, accent);
+    editButton.setRadioGroupId (99);
+    addAndMakeVisible (editButton);
+
+    styleLabel (cabNameLabel, "JZ120", Design::Type::caption, juce::Justification::centredLeft, muted);
+    addAndMakeVisible (cabNameLabel);
+
+    styleLabel (irLabel, "I.R.", Design::Type::caption, juce::Justification::centred, role (Design::captionColourId));
     addAndMakeVisible (irLabel);
-    styleLabel (irTitleLabel, "Impulse Response", Design::Type::caption, centredLeft, accent);
+    styleLabel (irTitleLabel, "Impulse Response", Design::Type::caption, juce::Justification::centredLeft, accent);
     addAndMakeVisible (irTitleLabel);
 
     setPictures (logoButton, Pictures::get ("logo_header.png"));
     logoButton.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (logoButton);
-
-    styleLabel (presetNumberLabel, "32 A.", Design::Type::title, centredRight, Design::colour (*this, Design::highlightColourId));
-    presetNumberLabel.setColour (juce::Label::backgroundWhenEditingColourId, editing);
-    addAndMakeVisible (presetNumberLabel);
-    styleLabel (presetNameLabel, "Manual Mode", Design::Type::title, centredLeft, accent);
-    presetNameLabel.setColour (juce::Label::backgroundWhenEditingColourId, editing);
-    presetNameLabel.setInterceptsMouseClicks (true, true);
-    presetNameLabel.setMouseCursor (juce::MouseCursor::IBeamCursor);
-    presetNameLabel.setTitle ("Preset name");
-    presetNameLabel.addListener (this);
-    addAndMakeVisible (presetNameLabel);
 
     setPictures (spareButton, Pictures::get ("arrow_small_grey.png"), Pictures::get ("arrow_small_grey_pressed.png"));
     spareButton.addListener (this);
@@ -244,83 +341,20 @@ void MainContentComponent::createWidgets()
     irExportButton.setTooltip ("Export the I.R. list to a file");
     addAndMakeVisible (irExportButton);
 
-    setPictures (settingsButton, Pictures::get ("gear.png"));
-    settingsButton.setTitle ("Settings");
-    settingsButton.addListener (this);
-    addAndMakeVisible (settingsButton);
-
-    styleLabel (noDeviceLabel, "No Device", Design::Type::caption, centred, juce::Colour (0xfffdffff));
-    addAndMakeVisible (noDeviceLabel);
-
-    styleTextButton (presetExportButton, clear, wash, muted, accent);
-    addAndMakeVisible (presetExportButton);
-    styleTextButton (presetImportButton, clear, wash, muted, accent);
-    addAndMakeVisible (presetImportButton);
-
-    styleTextButton (tapButton, juce::Colour (0x00ffffff), {}, juce::Colour (0xff7be11c), {});
-    tapButton.setColour (juce::TextButton::buttonOnColourId,
-                         lookAndFeel.findColour (juce::TextButton::buttonOnColourId));
-    tapButton.setColour (juce::TextButton::textColourOnId, lookAndFeel.findColour (juce::TextButton::textColourOnId));
-    tapButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    tapButton.setTooltip ("Tap the tempo");
-    addAndMakeVisible (tapButton);
-
     setPictures (irInfoButton, Pictures::get ("question_sign.png"));
     irInfoButton.setTitle ("About I.R. files");
     irInfoButton.addListener (this);
     addAndMakeVisible (irInfoButton);
 
-    setPictures (delayPedal, Pictures::get ("chain_delay_0.png"));
-    setPictures (chorusPedal, Pictures::get ("chain_chorus_0.png"));
-    setPictures (modPedal, Pictures::get ("chain_mod_0.png"));
-    setPictures (odPedal, Pictures::get ("chain_overdrive.png"));
-    setPictures (distPedal, Pictures::get ("chain_distortion.png"));
-
-    for (auto* pedal : { &delayPedal, &chorusPedal, &modPedal, &odPedal, &distPedal })
-    {
-        pedal->addListener (this);
-        addAndMakeVisible (pedal);
-    }
-
-    delayPedal.setTitle ("Delay");
-    chorusPedal.setTitle ("Chorus");
-    modPedal.setTitle ("Modulation");
-    odPedal.setTitle ("Overdrive");
-    distPedal.setTitle ("Distortion");
-
-    styleTextButton (cfspButton, clear, wash, muted, accent);
-    addAndMakeVisible (cfspButton);
-    styleTextButton (pvbButton, clear, wash, muted, accent);
-    addAndMakeVisible (pvbButton);
-    styleTextButton (globalTapButton, clear, wash, muted, accent);
-    globalTapButton.setTooltip ("Global tap tempo on or off");
-    addAndMakeVisible (globalTapButton);
-    styleTextButton (expButton, clear, wash, muted, accent);
-    addAndMakeVisible (expButton);
-    styleTextButton (saveButton, clear, wash, muted, accent);
-    saveButton.setTooltip ("Store the current sound into a preset");
-    addAndMakeVisible (saveButton);
-
     // Not one of the unit's widgets: the traffic to and from it, for those who want to see.
-    styleTextButton (monitorButton, clear, wash, muted, accent);
+    styleTextButton (monitorButton, {}, wash, muted, accent);
     monitorButton.setTooltip ("MIDI monitor (Ctrl+M)");
     addAndMakeVisible (monitorButton);
+}
 
-    for (auto* b : { &pathButton, &presetExportButton, &presetImportButton, &midiButton, &cfspButton, &pvbButton,
-                     &expButton, &saveButton, &globalTapButton })
-        b->setToggleState (true, juce::dontSendNotification);
-
-    frameImage = std::make_unique<KivImageComponent> ("Frame");
-    frameImage->image = Pictures::get ("frame_rounded.png");
-    frameImage->placement = juce::RectanglePlacement::stretchToFit;
-    frameImage->setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (*frameImage);
-
-    setPictures (reverbPedal, Pictures::get ("chain_reverb_0.png"));
-    reverbPedal.setTitle ("Reverb");
-    reverbPedal.addListener (this);
-    addAndMakeVisible (reverbPedal);
-
+void MainContentComponent::createOverlays()
+{
+    // Over the top of the pedalboard while there is something to say.
     statusLabel.setLookAndFeel (&lookAndFeel);
     statusLabel.setJustificationType (juce::Justification::centred);
     statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xffffc857));

@@ -229,7 +229,16 @@ public:
 
 private:
     // Construction and layout (MainContentComponent.cpp).
+    /** The panel's widgets, area by area, back to front. */
     void createWidgets();
+    void createBackdrop();
+    void createPresetRow();
+    void createSignalChain();
+    void createButtonRow();
+    void createImpulseResponseArea();
+    void createOverlays();
+    /** A role of the palette as this panel is drawn. */
+    juce::Colour role (int colourId) const;
     void styleTextButton (juce::TextButton&, juce::Colour offBackground, juce::Colour onBackground, juce::Colour offText,
                           juce::Colour onText);
     void styleLabel (juce::Label&, const juce::String& text, float points, juce::Justification, juce::Colour colour);
