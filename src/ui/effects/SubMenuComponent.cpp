@@ -1,50 +1,6 @@
 #include "ui/effects/SubMenuComponent.h"
 #include "ui/Design.h"
 
-#include "ir/IRData.h"
-#include "protocol/KivMidiTransmission.h"
-#include "ui/effects/BoxParameterEditComponent.h"
-#include "ui/effects/EffectBlocks.h"
-#include "ui/widgets/Pictures.h"
-
-#include <cmath>
-
-namespace
-{
-int R (double v)
-{
-    return Design::roundHalfEven (v);
-}
-
-const char* const cfspNames[] = { "editorButton", "boostButton", "analogBoostButton", "tapTempoButton", "remoteButton" };
-const char* const cfspTexts[] = { "Editor", "Boost(pvb)", "Analog Boost", "Tap Tempo", "Remote" };
-const char* const functionNames[] = { "exp_boostButton", "exp_tapTempoButton", "exp_modFxButton", "exp_reverbButton" };
-const char* const functionTexts[] = { "Boost", "Tap Tempo", "Mod Fx", "Reverb" };
-const char* const cabinetTexts[] = { "JZ120", "DR112", "BS410", "A212", "TR212", "1960", "GB412", "V412" };
-
-constexpr double cfspRows[] = { 0.075, 0.1456, 0.2147, 0.2853, 0.3559 };
-constexpr double functionRows[] = { 0.1, 0.1706, 0.2397, 0.3103 };
-constexpr double boxRows[] = { 0.0993, 0.1713, 0.2404, 0.3096 };
-constexpr double cabRows[] = { 0.15, 0.2103, 0.2706, 0.3294, 0.3897, 0.45, 0.5103, 0.5706 };
-
-// sysCtrl: bits 2-3 shimmer (with the reverb type it joins), bits 4-6 the CFSP function.
-constexpr juce::uint8 shimmerMask = 0x0c, cfspMask = 0x70;
-constexpr juce::uint8 shimmerBits[] = { 0x0c, 0x08, 0x04 };
-
-// exPedal: bits 0-2 the function of switch T, bits 3-5 that of switch R.
-constexpr juce::uint8 pedalMask = 0x3f;
-int functionOfT (int pedal) { return pedal & 0x07; }
-int functionOfR (int pedal) { return (pedal >> 3) & 0x07; }
-
-// A choice not in force is shaded within the pedal's outline, so it stays solid over the header.
-void setFace (juce::ImageButton& b, const juce::Image& face, bool shaded)
-{
-    const auto shade = shaded ? juce::Colours::black.withAlpha (0.55f) : juce::Colours::transparentBlack;
-    b.setImages (false, true, true, face, 1.0f, shade, face, 1.0f, juce::Colours::white.withAlpha (0.08f), face, 0.85f,
-                 shade);
-}
-} // namespace
-
 //==============================================================================
 SubMenuComponent::SubMenuComponent (PanelHost& panelHost)
     : host (panelHost)
@@ -53,87 +9,11 @@ SubMenuComponent::SubMenuComponent (PanelHost& panelHost)
 
     setLookAndFeel (&host.getPanelLookAndFeel());
 
-    // Presses inside the box land here and close nothing.
     pageBox.setTitle ("Page");
     addAndMakeVisible (pageBox);
 
-    auto styleText = [this] (juce::TextButton& b, const char* name, const char* text) {
-        b.setName (name);
-        b.setButtonText (text);
-        b.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-        b.setColour (juce::TextButton::buttonOnColourId, Design::colour (*this, Design::washColourId));
-        b.setColour (juce::TextButton::textColourOffId, Design::colour (*this, Design::mutedColourId));
-        b.setColour (juce::TextButton::textColourOnId, Design::colour (*this, Design::accentColourId));
-        b.setToggleState (true, juce::dontSendNotification);
-        b.addListener (this);
-        addChildComponent (b);
-    };
-
-    for (size_t i = 0; i < cfspButtons.size(); ++i)
-        styleText (cfspButtons[i], cfspNames[i], cfspTexts[i]);
-
-    for (size_t i = 0; i < expFunctionButtons.size(); ++i)
-    {
-        styleText (expFunctionButtons[i], functionNames[i], functionTexts[i]);
-        // Row captions: they show which function each switch has, and take no presses.
-        expFunctionButtons[i].setInterceptsMouseClicks (false, false);
-        expFunctionButtons[i].setWantsKeyboardFocus (false);
-    }
-
-    for (size_t i = 0; i < cabButtons.size(); ++i)
-        styleText (cabButtons[i], ("cab_Button" + juce::String ((int) i)).toRawUTF8(), cabinetTexts[i]);
-
-    pvbSlider = std::make_unique<KivImageRotarySlider>();
-    EffectBlocks::configureKnob (*pvbSlider, 6.0, 0.1);
-    pvbSlider->setName ("pvbSlider");
-    pvbSlider->setTitle ("Boost level");
-    pvbSlider->stripImage = std::make_unique<juce::Image> (Pictures::get ("knob_ir_volume.png"));
-    pvbSlider->addListener (this);
-    addChildComponent (*pvbSlider);
-
-    pvbSwitch.offImage = Pictures::get ("power_off.png");
-    pvbSwitch.onImage = Pictures::get ("power_on.png");
-    pvbSwitch.setTitle ("Boost on or off");
-    pvbSwitch.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    pvbSwitch.addListener (this);
-    addChildComponent (pvbSwitch);
-
-    pvbDBLabel.setJustificationType (juce::Justification::centred);
-    pvbDBLabel.setFont (juce::Font (Design::Type::caption));
-    pvbDBLabel.setColour (juce::Label::textColourId, Design::colour (*this, Design::captionColourId));
-    pvbDBLabel.setInterceptsMouseClicks (false, false);
-    addChildComponent (pvbDBLabel);
-
-    for (size_t row = 0; row < tBoxes.size(); ++row)
-    {
-        for (auto* box : { &tBoxes[row], &rBoxes[row] })
-        {
-            box->setTitle (juce::String (box == &tBoxes[row] ? "T: " : "R: ") + functionTexts[row]);
-            box->setColour (juce::ToggleButton::tickColourId, Design::colour (*this, Design::accentColourId));
-            box->setColour (juce::ToggleButton::tickDisabledColourId, Design::colour (*this, Design::mutedColourId));
-            box->addListener (this);
-            addChildComponent (*box);
-        }
-
-        for (auto* label : { &tLabels[row], &rLabels[row] })
-        {
-            label->setText (label == &tLabels[row] ? "T" : "R", juce::dontSendNotification);
-            label->setFont (juce::Font (Design::Type::caption));
-            label->setColour (juce::Label::textColourId, Design::colour (*this, Design::captionColourId));
-            label->setInterceptsMouseClicks (false, false);
-            addChildComponent (*label);
-        }
-    }
-
-    setFace (reverbButton, BoxParameterEditComponent::faceWithKnobs (EffectBlocks::Block::reverb, 0), false);
-    reverbButton.setTitle ("Reverb without shimmer");
-    reverbButton.addListener (this);
-    addChildComponent (reverbButton);
-
-    setFace (shimmerButton, BoxParameterEditComponent::faceWithKnobs (EffectBlocks::Block::reverb, 3), true);
-    shimmerButton.setTitle ("Shimmer");
-    shimmerButton.addListener (this);
-    addChildComponent (shimmerButton);
+    for (auto* page : std::initializer_list<SubMenuPage*> { &cfspPage, &boostPage, &pedalPage, &reverbPage, &cabinetPage })
+        addChildComponent (page);
 
     setSubMenuType (globalSettings);
 
@@ -147,54 +27,43 @@ SubMenuComponent::~SubMenuComponent()
 }
 
 //==============================================================================
-std::vector<juce::Component*> SubMenuComponent::pageControls (int page)
+SubMenuPage* SubMenuComponent::pageOf (int page)
 {
-    std::vector<juce::Component*> controls;
-
     switch (page)
     {
         case globalSettings:
-            for (auto& b : cfspButtons)
-                controls.push_back (&b);
-            break;
-
+            return &cfspPage;
         case boost:
-            controls = { pvbSlider.get(), &pvbSwitch, &pvbDBLabel };
-            break;
-
+            return &boostPage;
         case expressionPedal:
-            for (size_t row = 0; row < tBoxes.size(); ++row)
-                controls.insert (controls.end(), { &expFunctionButtons[row], &tBoxes[row], &rBoxes[row], &tLabels[row], &rLabels[row] });
-            break;
-
+            return &pedalPage;
         case reverb:
-            controls = { &reverbButton, &shimmerButton };
-            break;
-
+            return &reverbPage;
         case cabinet:
-            for (auto& b : cabButtons)
-                controls.push_back (&b);
-            break;
-
+            return &cabinetPage;
         default:
             break;
     }
 
-    return controls;
+    return nullptr;
 }
 
 void SubMenuComponent::setSubMenuType (int page)
 {
     subMenuType = page;
 
+    // The controls of the pages not shown are hidden too, so a control is visible
+    // exactly while it can be used.
     for (int p = globalSettings; p <= cabinet; ++p)
-        for (auto* c : pageControls (p))
-            c->setVisible (false);
+    {
+        auto* other = pageOf (p);
+        other->setVisible (p == page);
 
-    for (auto* c : pageControls (page))
-        c->setVisible (true);
+        for (auto* c : other->getChildren())
+            c->setVisible (p == page);
+    }
 
-    pageBox.setVisible (page >= globalSettings && page <= cabinet);
+    pageBox.setVisible (pageOf (page) != nullptr);
     resized();
     repaint();
 
@@ -203,308 +72,33 @@ void SubMenuComponent::setSubMenuType (int page)
 }
 
 //==============================================================================
-int SubMenuComponent::levelTenthsOfByte (int byte)
-{
-    // What the level knob shows for the byte: its range and step decide.
-    const auto& range = juce::NormalisableRange<double> (0.0, 6.0, 0.1);
-    const auto level = juce::jlimit (0.0f, 6.0f, (float) range.snapToLegalValue ((double) ((float) byte / 100.0f * 6.0f)));
-    return juce::roundToInt (level * 10.0f);
-}
-
-int SubMenuComponent::byteOfLevelTenths (int tenths)
-{
-    return (tenths * 10 / 6) & 0x7f;
-}
-
-int SubMenuComponent::wireOfLevelTenths (int tenths)
-{
-    return tenths * 127 / 60;
-}
-
 void SubMenuComponent::updateSubMenu()
 {
-    const int settings = state.systemSettings;
-    const bool a = (settings & 0x04) != 0, b = (settings & 0x08) != 0;
-    shimmerBase = (a && b) ? 0 : b ? 1
-                             : a   ? 2
-                                   : -1;
-    showShimmerChoice();
-
-    const int cfsp = settings & cfspMask;
-    for (size_t i = 0; i < cfspButtons.size(); ++i)
-        setSelected (cfspButtons[i], cfsp == (int) i * 0x10);
-
-    {
-        using namespace EffectBlocks;
-        const bool on = isOn (host.getTable(), Control::boostPvb);
-        pvbSwitch.setToggleState (on, juce::dontSendNotification);
-
-        host.showBoostState (on);
-
-        // Only shown: a refresh must never send the level back, nor round the stored byte.
-        const int tenths = levelTenthsOfByte (valueOf (host.getTable(), Control::boostLevel));
-        pvbSlider->setSliderValue ((float) tenths / 10.0f, false);
-        pvbDBLabel.setText (juce::String::formatted ("%.1fdB", tenths / 10.0), juce::dontSendNotification);
-    }
-
-    const int pedal = state.pedalSettings;
-    for (size_t row = 0; row < tBoxes.size(); ++row)
-    {
-        tBoxes[row].setToggleState (functionOfT (pedal) == (int) row + 1, juce::dontSendNotification);
-        rBoxes[row].setToggleState (functionOfR (pedal) == (int) row + 1, juce::dontSendNotification);
-    }
-
-    updateExpState();
-}
-
-void SubMenuComponent::updateExpState()
-{
-    const int pedal = state.pedalSettings;
-
-    for (size_t row = 0; row < expFunctionButtons.size(); ++row)
-    {
-        const int code = (int) row + 1;
-        setSelected (expFunctionButtons[row], functionOfT (pedal) == code || functionOfR (pedal) == code);
-    }
+    reverbPage.refresh();
+    cfspPage.refresh();
+    boostPage.refresh();
+    pedalPage.refresh();
 }
 
 void SubMenuComponent::updateReverb (int type)
 {
-    reverbType = type == 3 ? shimmerBase : type;
+    reverbPage.showReverb (type);
+}
 
-    if (reverbType >= 0 && reverbType <= 2)
-        setFace (reverbButton, BoxParameterEditComponent::faceWithKnobs (EffectBlocks::Block::reverb, reverbType),
-                 shimmerBase != -1);
-
-    resized();
+void SubMenuComponent::updateExpState()
+{
+    pedalPage.showFunctions();
 }
 
 void SubMenuComponent::updateCabinets()
 {
-    const int slot = EffectBlocks::valueOf (host.getTable(), EffectBlocks::Control::cabMode);
-
-    for (size_t i = 0; i < cabButtons.size(); ++i)
-    {
-        setSelected (cabButtons[i], (int) i == slot);
-
-        if (const auto* record = irList.getEffectiveIR ((int) i))
-            cabButtons[i].setButtonText (irFieldText (record->displayName));
-    }
-}
-
-void SubMenuComponent::showShimmerChoice()
-{
-    setFace (reverbButton, reverbButton.getNormalImage(), shimmerBase != -1);
-    setFace (shimmerButton, shimmerButton.getNormalImage(), shimmerBase == -1);
-}
-
-void SubMenuComponent::setSelected (juce::TextButton& b, bool selected)
-{
-    b.setColour (juce::TextButton::textColourOnId, Design::colour (*this, selected ? Design::accentColourId : Design::mutedColourId));
+    cabinetPage.refresh();
 }
 
 //==============================================================================
-ostravel::KIV_MIDI_IO::Callback SubMenuComponent::replyHandler()
-{
-    // The main panel applies the unit's answer as it does for its own requests: the
-    // shimmer state, the global tap button and these pages follow what the unit holds.
-    return host.replyCallback();
-}
-
 void SubMenuComponent::sendSettingsByte (ParameterUndo::SettingsByte which, juce::uint8 value)
 {
-    // The page composes its next byte from what it sent last, as the unit will hold it.
-    auto& protocol = host.getProtocol();
-
-    if (which == ParameterUndo::SettingsByte::system)
-    {
-        state.systemSettings = value;
-        protocol.sendSysCtrl (replyHandler(), 1, value);
-    }
-    else
-    {
-        state.pedalSettings = value;
-        protocol.sendExPedalCtrl (replyHandler(), 1, value);
-    }
-
-    state.announce (PanelState::Aspect::settings);
-}
-
-void SubMenuComponent::imageRotarySliderValueChanged (KivImageRotarySlider* knob)
-{
-    if (knob != pvbSlider.get())
-        return;
-
-    const int tenths = juce::roundToInt (pvbSlider->value * 10.0f);
-    pvbDBLabel.setText (juce::String::formatted ("%.1fdB", tenths / 10.0), juce::dontSendNotification);
-
-    if (EffectBlocks::isOn (host.getTable(), EffectBlocks::Control::boostPvb))
-    {
-        const auto before = boostLevelOfTable();
-        turns.sent (*knob, before, sendBoostLevel (tenths));
-    }
-}
-
-void SubMenuComponent::imageRotarySliderTurnStarted (KivImageRotarySlider* knob)
-{
-    turns.started (*knob);
-}
-
-void SubMenuComponent::imageRotarySliderTurnEnded (KivImageRotarySlider* knob)
-{
-    turns.ended (*knob);
-}
-
-ParameterUndo::ControlValue SubMenuComponent::sendBoostLevel (int tenths)
-{
-    using namespace EffectBlocks;
-
-    // The table keeps the level on 0-100, the message carries it on 0-127. A stored byte
-    // that already shows as this level stays as it is, so switching the boost on again
-    // never wears it down.
-    const int stored = valueOf (host.getTable(), Control::boostLevel);
-    const int keep = levelTenthsOfByte (stored) == tenths ? stored : byteOfLevelTenths (tenths);
-    const int wire = wireOfLevelTenths (tenths);
-    sendControl (host.getTable(), Control::boostLevel, wire, keep);
-    return { Control::boostLevel, wire, keep };
-}
-
-ParameterUndo::ControlValue SubMenuComponent::boostLevelOfTable() const
-{
-    // What the knob sends for the level it shows from the table, keeping the byte.
-    using namespace EffectBlocks;
-    const int stored = valueOf (host.getTable(), Control::boostLevel);
-    return { Control::boostLevel, wireOfLevelTenths (levelTenthsOfByte (stored)), stored };
-}
-
-ParameterUndo::ControlValues SubMenuComponent::boostAsInTable() const
-{
-    // What the switch sends to put the boost as the table has it: the level goes with "on".
-    using namespace EffectBlocks;
-    const int enable = valueOf (host.getTable(), Control::boostPvb);
-    ParameterUndo::ControlValues values { { Control::boostPvb, enable } };
-
-    if (enable != 0)
-        values.push_back (boostLevelOfTable());
-
-    return values;
-}
-
-void SubMenuComponent::buttonClicked (juce::Button* b)
-{
-    for (size_t i = 0; i < cfspButtons.size(); ++i)
-    {
-        if (b != &cfspButtons[i])
-            continue;
-
-        for (auto& other : cfspButtons)
-            setSelected (other, &other == b);
-
-        const auto before = state.systemSettings;
-        const auto value = (juce::uint8) ((before & ~cfspMask) | (int) i * 0x10);
-        sendSettingsByte (ParameterUndo::SettingsByte::system, value);
-        ParameterUndo::recordSettingsEdit (host, ParameterUndo::SettingsByte::system, cfspMask, before, value);
-        return;
-    }
-
-    if (b == &pvbSwitch)
-    {
-        const bool on = pvbSwitch.getToggleState();
-
-        host.showBoostState (on);
-
-        const auto before = boostAsInTable();
-        ParameterUndo::ControlValues after { { EffectBlocks::Control::boostPvb, on ? 127 : 0 } };
-        EffectBlocks::sendControl (host.getTable(), EffectBlocks::Control::boostPvb, after.front().wire);
-
-        if (on)
-            after.push_back (sendBoostLevel (juce::roundToInt (pvbSlider->value * 10.0f)));
-
-        ParameterUndo::recordControlEdit (host, before, after);
-        return;
-    }
-
-    for (size_t row = 0; row < tBoxes.size(); ++row)
-    {
-        if (b == &tBoxes[row] || b == &rBoxes[row])
-        {
-            pedalBoxClicked (b == &tBoxes[row], (int) row);
-            return;
-        }
-    }
-
-    if (b == &reverbButton || b == &shimmerButton)
-    {
-        const auto before = state.systemSettings;
-        int value = before;
-
-        if (b == &reverbButton)
-        {
-            shimmerBase = -1;
-            value &= ~shimmerMask;
-        }
-        else
-        {
-            shimmerBase = reverbType;
-            if (reverbType >= 0 && reverbType <= 2)
-                value = (value & ~shimmerMask) | shimmerBits[reverbType];
-        }
-
-        showShimmerChoice();
-        sendSettingsByte (ParameterUndo::SettingsByte::system, (juce::uint8) value);
-        ParameterUndo::recordSettingsEdit (host, ParameterUndo::SettingsByte::system, shimmerMask, before,
-                                           (juce::uint8) value);
-        return;
-    }
-
-    for (size_t i = 0; i < cabButtons.size(); ++i)
-    {
-        if (b != &cabButtons[i])
-            continue;
-
-        for (auto& other : cabButtons)
-            setSelected (other, &other == b);
-
-        using EffectBlocks::Control::cabMode;
-        const int before = EffectBlocks::valueOf (host.getTable(), cabMode);
-        EffectBlocks::sendControl (host.getTable(), cabMode, (int) i);
-        ParameterUndo::recordControlEdit (host, { { cabMode, before } }, { { cabMode, (int) i } });
-
-        host.updateCabInfo();
-        return;
-    }
-}
-
-void SubMenuComponent::pedalBoxClicked (bool isT, int row)
-{
-    auto& column = isT ? tBoxes : rBoxes;
-    auto& otherColumn = isT ? rBoxes : tBoxes;
-    const int ownShift = isT ? 0 : 3, otherShift = isT ? 3 : 0;
-
-    for (size_t r = 0; r < column.size(); ++r)
-        if ((int) r != row)
-            column[r].setToggleState (false, juce::dontSendNotification);
-
-    using ParameterUndo::SettingsByte;
-    const auto before = state.pedalSettings;
-
-    // A function belongs to one switch at most: take it from the other one first.
-    if (otherColumn[(size_t) row].getToggleState())
-    {
-        const auto cleared = (juce::uint8) (before & ~(0x07 << otherShift));
-        sendSettingsByte (SettingsByte::expressionPedal, cleared);
-        otherColumn[(size_t) row].setToggleState (false, juce::dontSendNotification);
-    }
-
-    const int code = column[(size_t) row].getToggleState() ? row + 1 : 0;
-    const auto value = (juce::uint8) ((state.pedalSettings & ~(0x07 << ownShift)) | (code << ownShift));
-    sendSettingsByte (SettingsByte::expressionPedal, value);
-
-    updateExpState();
-
-    // Both switches' functions are one step: undoing gives the function back to the
-    // switch it was taken from, in one message.
-    ParameterUndo::recordSettingsEdit (host, SettingsByte::expressionPedal, pedalMask, before, value);
+    SubMenuPage::sendSettingsByte (host, which, value);
 }
 
 //==============================================================================
@@ -516,41 +110,8 @@ void SubMenuComponent::mouseDown (const juce::MouseEvent&)
 
 bool SubMenuComponent::keyPressed (const juce::KeyPress& key)
 {
-    std::vector<juce::Component*> order;
-
-    if (subMenuType == expressionPedal)
-        for (size_t row = 0; row < tBoxes.size(); ++row)
-            order.insert (order.end(), { &tBoxes[row], &rBoxes[row] });
-    else
-        order = pageControls (subMenuType);
-
-    return keys.keyPressed (key, order);
-}
-
-juce::Rectangle<int> SubMenuComponent::boxOfPage (int page) const
-{
-    const double W = getWidth(), H = getHeight();
-    const double r = 0.1202 * W;
-
-    auto box = [] (double x, double y, double w, double h) { return juce::Rectangle<int> (R (x), R (y), R (w), R (h)); };
-
-    switch (page)
-    {
-        case globalSettings:
-            return box (0.24 * W - r / 2, 0.0574 * H, 0.1302 * W, 0.363 * H);
-        case boost:
-            return box (0.305 * W - r / 2, 0.0574 * H, r, 0.155 * H);
-        case expressionPedal:
-            return box (0.412 * W - 0.1101 * W, 0.0574 * H, 0.2202 * W, 0.295 * H);
-        case reverb:
-            return box (0.24 * W - 0.1 * W, 0.0809 * H, 0.2 * W, 0.2353 * H);
-        case cabinet:
-            return box (0.699 * W - 0.0625 * W, 0.14 * H, 0.125 * W, 0.495 * H);
-        default:
-            break;
-    }
-
-    return {};
+    auto* page = pageOf (subMenuType);
+    return keys.keyPressed (key, page != nullptr ? page->tabOrder() : std::vector<juce::Component*> {});
 }
 
 void SubMenuComponent::paint (juce::Graphics& g)
@@ -574,39 +135,9 @@ void SubMenuComponent::paintOverChildren (juce::Graphics& g)
 
 void SubMenuComponent::resized()
 {
-    const double W = getWidth(), H = getHeight();
+    auto* page = pageOf (subMenuType);
+    pageBox.setBounds (page != nullptr ? page->boxIn (getWidth(), getHeight()) : juce::Rectangle<int>());
 
-    auto centre = [W, H] (juce::Component& c, double cx, double cy, double w, double h) {
-        const int width = R (w * W), height = R (h * H);
-        c.setBounds (R (cx * W) - width / 2, R (cy * H) - height / 2, width, height);
-    };
-
-    pageBox.setBounds (boxOfPage (subMenuType));
-
-    for (size_t i = 0; i < cfspButtons.size(); ++i)
-        centre (cfspButtons[i], 0.2443, cfspRows[i], 0.1096, 0.05);
-
-    centre (*pvbSlider, 0.2842, 0.1177, 0.0421, 0.0706);
-    centre (pvbSwitch, 0.3364, 0.1272, 0.0167, 0.0279);
-    centre (pvbDBLabel, 0.2829, 0.1706, 0.0798, 0.0353);
-
-    for (size_t row = 0; row < tBoxes.size(); ++row)
-    {
-        centre (expFunctionButtons[row], 0.364, functionRows[row], 0.1, 0.05);
-        centre (tBoxes[row], row == 0 ? 0.4298 : 0.4307, boxRows[row], 0.0298, 0.0397);
-        centre (rBoxes[row], row == 0 ? 0.4798 : 0.4807, boxRows[row], 0.0298, 0.0397);
-
-        const double drop = (row == 1 || row == 3) ? 0.4815 : 0.5185;
-        for (auto [box, label] : { std::pair { &tBoxes[row], &tLabels[row] }, std::pair { &rBoxes[row], &rLabels[row] } })
-        {
-            const auto r = box->getBounds();
-            label->setBounds (r.getRight(), (int) (r.getY() + drop * r.getHeight() - 12.0), 30, 24);
-        }
-    }
-
-    centre (reverbButton, 0.1899, 0.2, 0.0798, 0.1794);
-    centre (shimmerButton, 0.2899, 0.2, 0.0798, 0.1794);
-
-    for (size_t i = 0; i < cabButtons.size(); ++i)
-        centre (cabButtons[i], 0.6987, cabRows[i], 0.1096, 0.0544);
+    for (int p = globalSettings; p <= cabinet; ++p)
+        pageOf (p)->setBounds (getLocalBounds());
 }

@@ -168,12 +168,12 @@ TEST_F (ParameterUndoTest, EachEditIsOneStepThatUndoesAndRedoesWithTheControlsOw
     const auto boostPageWith = [this] (bool on) {
         openPage (panel->pvbButton, SubMenuComponent::boost);
 
-        if (menu().pvbSwitch.getToggleState() != on)
-            click (menu().pvbSwitch);
+        if (menu().boostPage.pvbSwitch.getToggleState() != on)
+            click (menu().boostPage.pvbSwitch);
 
         // 2.4 dB: not sent while the boost is off, but sent with switching it on.
         if (! on)
-            turnTo (*menu().pvbSlider, 0.4);
+            turnTo (*menu().boostPage.pvbSlider, 0.4);
     };
     const auto reverbPage = [this] {
         panel->set_reverb_type (0); // the preset's reverb, which shimmer joins
@@ -189,22 +189,22 @@ TEST_F (ParameterUndoTest, EachEditIsOneStepThatUndoesAndRedoesWithTheControlsOw
     };
     const auto boostShown = [this] {
         const bool headerOn = panel->pvbButton.findColour (juce::TextButton::textColourOnId) == juce::Colour (0xff50e3c2);
-        return joined ({ onOff (menu().pvbSwitch.getToggleState()), onOff (headerOn), menu().pvbDBLabel.getText(), juce::String (valueOfControl (104)), juce::String (unitCurrent (46)) });
+        return joined ({ onOff (menu().boostPage.pvbSwitch.getToggleState()), onOff (headerOn), menu().boostPage.pvbDBLabel.getText(), juce::String (valueOfControl (104)), juce::String (unitCurrent (46)) });
     };
     const auto levelShown = [this] {
-        return joined ({ juce::String (menu().pvbSlider->value), menu().pvbDBLabel.getText(), juce::String (valueOfControl (103)), juce::String (unitCurrent (43)) });
+        return joined ({ juce::String (menu().boostPage.pvbSlider->value), menu().boostPage.pvbDBLabel.getText(), juce::String (valueOfControl (103)), juce::String (unitCurrent (43)) });
     };
     const auto cfspShown = [this, &transmission] {
-        return joined ({ selected (menu().cfspButtons), juce::String (transmission.sysCtrl.load() & 0x70), juce::String (unit->getSystemSettings() & 0x70) });
+        return joined ({ selected (menu().cfspPage.cfspButtons), juce::String (transmission.sysCtrl.load() & 0x70), juce::String (unit->getSystemSettings() & 0x70) });
     };
     const auto shimmerShown = [this, &transmission] {
-        return joined ({ juce::String (menu().shimmerBase), juce::String (panel->panelState.shimmerState), juce::String (transmission.sysCtrl.load() & 0x0c), juce::String (unit->getSystemSettings() & 0x0c) });
+        return joined ({ juce::String (menu().reverbPage.shimmerBase), juce::String (panel->panelState.shimmerState), juce::String (transmission.sysCtrl.load() & 0x0c), juce::String (unit->getSystemSettings() & 0x0c) });
     };
     const auto pedalShown = [this, &transmission] {
-        return joined ({ ticked (menu().tBoxes), ticked (menu().rBoxes), selected (menu().expFunctionButtons), juce::String (transmission.exPedal.load()), juce::String (unit->getExpressionPedal()) });
+        return joined ({ ticked (menu().pedalPage.tBoxes), ticked (menu().pedalPage.rBoxes), selected (menu().pedalPage.expFunctionButtons), juce::String (transmission.exPedal.load()), juce::String (unit->getExpressionPedal()) });
     };
     const auto cabinetShown = [this] {
-        return joined ({ selected (menu().cabButtons), panel->cabNameLabel.getText(), juce::String (valueOfControl (71)), juce::String (unitCurrent (44)) });
+        return joined ({ selected (menu().cabinetPage.cabButtons), panel->cabNameLabel.getText(), juce::String (valueOfControl (71)), juce::String (unitCurrent (44)) });
     };
 
     struct Case
@@ -219,12 +219,12 @@ TEST_F (ParameterUndoTest, EachEditIsOneStepThatUndoesAndRedoesWithTheControlsOw
     const Case cases[] = {
         { "effect editor knob", overdriveEditor, [this] { turnTo (*editor().knob2, 0.2); }, [this] { turnTo (*editor().knob2, 0.8); }, 1, driveShown },
         { "effect editor footswitch", overdriveEditor, [this] { click (*editor().footswitch); }, [this] { click (*editor().footswitch); }, 1, overdriveOnShown },
-        { "boost switch", [&] { boostPageWith (false); }, [this] { click (menu().pvbSwitch); }, [this] { click (menu().pvbSwitch); }, 1, boostShown },
-        { "boost level knob", [&] { boostPageWith (true); }, [this] { turnTo (*menu().pvbSlider, 0.3); }, [this] { turnTo (*menu().pvbSlider, 0.75); }, 1, levelShown },
-        { "CFSP function", [this] { openPage (panel->cfspButton, SubMenuComponent::globalSettings); }, [this] { click (menu().cfspButtons[1]); }, [this] { click (menu().cfspButtons[3]); }, 1, cfspShown },
-        { "shimmer", reverbPage, [this] { click (menu().reverbButton); }, [this] { click (menu().shimmerButton); }, 1, shimmerShown },
-        { "expression pedal switch", [this] { openPage (panel->expButton, SubMenuComponent::expressionPedal); }, [this] { click (menu().rBoxes[0]); }, [this] { click (menu().rBoxes[3]); }, 1, pedalShown },
-        { "cabinet", [this] { openPage (panel->cabButton, SubMenuComponent::cabinet); }, [this] { click (menu().cabButtons[2]); }, [this] { click (menu().cabButtons[5]); }, 1, cabinetShown },
+        { "boost switch", [&] { boostPageWith (false); }, [this] { click (menu().boostPage.pvbSwitch); }, [this] { click (menu().boostPage.pvbSwitch); }, 1, boostShown },
+        { "boost level knob", [&] { boostPageWith (true); }, [this] { turnTo (*menu().boostPage.pvbSlider, 0.3); }, [this] { turnTo (*menu().boostPage.pvbSlider, 0.75); }, 1, levelShown },
+        { "CFSP function", [this] { openPage (panel->cfspButton, SubMenuComponent::globalSettings); }, [this] { click (menu().cfspPage.cfspButtons[1]); }, [this] { click (menu().cfspPage.cfspButtons[3]); }, 1, cfspShown },
+        { "shimmer", reverbPage, [this] { click (menu().reverbPage.reverbButton); }, [this] { click (menu().reverbPage.shimmerButton); }, 1, shimmerShown },
+        { "expression pedal switch", [this] { openPage (panel->expButton, SubMenuComponent::expressionPedal); }, [this] { click (menu().pedalPage.rBoxes[0]); }, [this] { click (menu().pedalPage.rBoxes[3]); }, 1, pedalShown },
+        { "cabinet", [this] { openPage (panel->cabButton, SubMenuComponent::cabinet); }, [this] { click (menu().cabinetPage.cabButtons[2]); }, [this] { click (menu().cabinetPage.cabButtons[5]); }, 1, cabinetShown },
     };
 
     for (const auto& c : cases)
@@ -350,25 +350,25 @@ TEST_F (ParameterUndoTest, TakingAPedalFunctionFromTheOtherSwitchIsOneStep)
     ASSERT_EQ (panel->getTransmission().exPedal.load(), 0x02); // T: Tap Tempo
     openPage (panel->expButton, SubMenuComponent::expressionPedal);
 
-    const auto rHasBoost = sentFor ([this] { click (menu().rBoxes[0]); });
+    const auto rHasBoost = sentFor ([this] { click (menu().pedalPage.rBoxes[0]); });
     ASSERT_EQ (rHasBoost.size(), 1u);
     history().clearUndoHistory();
 
     // T takes Boost from R: the page clears R first, then sets T.
-    const auto tTakesBoost = sentFor ([this] { click (menu().tBoxes[0]); });
+    const auto tTakesBoost = sentFor ([this] { click (menu().pedalPage.tBoxes[0]); });
     ASSERT_EQ (tTakesBoost.size(), 2u);
     ASSERT_EQ (unit->getExpressionPedal(), 0x01);
 
     EXPECT_EQ (sentFor ([this] { history().undo(); }), rHasBoost);
     EXPECT_FALSE (history().canUndo());
     EXPECT_EQ (unit->getExpressionPedal(), 0x0a);
-    EXPECT_EQ (ticked (menu().tBoxes), "0100");
-    EXPECT_EQ (ticked (menu().rBoxes), "1000");
+    EXPECT_EQ (ticked (menu().pedalPage.tBoxes), "0100");
+    EXPECT_EQ (ticked (menu().pedalPage.rBoxes), "1000");
 
     EXPECT_EQ (sentFor ([this] { history().redo(); }), (std::vector<Bytes> { tTakesBoost.back() }));
     EXPECT_EQ (unit->getExpressionPedal(), 0x01);
-    EXPECT_EQ (ticked (menu().tBoxes), "1000");
-    EXPECT_EQ (ticked (menu().rBoxes), "0000");
+    EXPECT_EQ (ticked (menu().pedalPage.tBoxes), "1000");
+    EXPECT_EQ (ticked (menu().pedalPage.rBoxes), "0000");
 }
 
 TEST_F (ParameterUndoTest, UndoingAChoiceLeavesTheRestOfTheSettingsByteAlone)
@@ -376,7 +376,7 @@ TEST_F (ParameterUndoTest, UndoingAChoiceLeavesTheRestOfTheSettingsByteAlone)
     openPage (panel->cfspButton, SubMenuComponent::globalSettings);
     const int shimmer = panel->getTransmission().sysCtrl.load() & 0x0e;
     ASSERT_EQ (panel->getTransmission().sysCtrl.load() & 0x70, 0x00);
-    sentFor ([this] { click (menu().cfspButtons[2]); });
+    sentFor ([this] { click (menu().cfspPage.cfspButtons[2]); });
     ASSERT_TRUE (history().canUndo());
 
     // The global tap is switched on the main panel in between, either way; undoing and
@@ -389,11 +389,11 @@ TEST_F (ParameterUndoTest, UndoingAChoiceLeavesTheRestOfTheSettingsByteAlone)
 
         sentFor ([this] { history().undo(); });
         EXPECT_EQ (unit->getSystemSettings(), (juce::uint8) (shimmer | tap));
-        EXPECT_EQ (selected (menu().cfspButtons), "10000");
+        EXPECT_EQ (selected (menu().cfspPage.cfspButtons), "10000");
 
         sentFor ([this] { history().redo(); });
         EXPECT_EQ (unit->getSystemSettings(), (juce::uint8) (0x20 | shimmer | tap));
-        EXPECT_EQ (selected (menu().cfspButtons), "00100");
+        EXPECT_EQ (selected (menu().cfspPage.cfspButtons), "00100");
     }
 }
 
@@ -407,8 +407,8 @@ TEST_F (ParameterUndoTest, WithTheUnitAwayUndoAndRedoStillMoveTheTableAndThePane
     const int cabinet = valueOfControl (71);
     const int first = (cabinet + 1) % 8, second = (cabinet + 2) % 8;
     openPage (panel->cabButton, SubMenuComponent::cabinet);
-    click (menu().cabButtons[(size_t) first]);
-    click (menu().cabButtons[(size_t) second]);
+    click (menu().cabinetPage.cabButtons[(size_t) first]);
+    click (menu().cabinetPage.cabButtons[(size_t) second]);
     settle();
 
     unplugUnit();
@@ -416,7 +416,7 @@ TEST_F (ParameterUndoTest, WithTheUnitAwayUndoAndRedoStillMoveTheTableAndThePane
 
     history().undo();
     EXPECT_EQ (valueOfControl (71), first);
-    EXPECT_EQ (selected (menu().cabButtons), juce::String ("00000000").replaceSection (first, 1, "1"));
+    EXPECT_EQ (selected (menu().cabinetPage.cabButtons), juce::String ("00000000").replaceSection (first, 1, "1"));
     history().undo();
     EXPECT_EQ (valueOfControl (71), cabinet);
     history().undo();

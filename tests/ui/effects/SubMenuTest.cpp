@@ -78,11 +78,11 @@ TEST_F (SubMenuTest, TheMainPanelsButtonsOpenTheirPages)
         juce::Component* shown;
         juce::Component* hidden;
     } cases[] = {
-        { &panel->cfspButton, SubMenuComponent::globalSettings, &menu().cfspButtons[3], menu().pvbSlider.get() },
-        { &panel->pvbButton, SubMenuComponent::boost, &menu().pvbSwitch, &menu().cfspButtons[0] },
-        { &panel->expButton, SubMenuComponent::expressionPedal, &menu().rBoxes[2], &menu().pvbDBLabel },
-        { &panel->reverbPedal, SubMenuComponent::reverb, &menu().shimmerButton, &menu().tLabels[0] },
-        { &panel->cabButton, SubMenuComponent::cabinet, &menu().cabButtons[7], &menu().reverbButton },
+        { &panel->cfspButton, SubMenuComponent::globalSettings, &menu().cfspPage.cfspButtons[3], menu().boostPage.pvbSlider.get() },
+        { &panel->pvbButton, SubMenuComponent::boost, &menu().boostPage.pvbSwitch, &menu().cfspPage.cfspButtons[0] },
+        { &panel->expButton, SubMenuComponent::expressionPedal, &menu().pedalPage.rBoxes[2], &menu().boostPage.pvbDBLabel },
+        { &panel->reverbPedal, SubMenuComponent::reverb, &menu().reverbPage.shimmerButton, &menu().pedalPage.tLabels[0] },
+        { &panel->cabButton, SubMenuComponent::cabinet, &menu().cabinetPage.cabButtons[7], &menu().reverbPage.reverbButton },
     };
 
     for (const auto& c : cases)
@@ -99,7 +99,7 @@ TEST_F (SubMenuTest, TheMainPanelsButtonsOpenTheirPages)
 
     // The preset's reverb pedal, with knobs in its empty wells.
     using Block = EffectBlocks::Block;
-    const auto shown = menu().reverbButton.getNormalImage();
+    const auto shown = menu().reverbPage.reverbButton.getNormalImage();
     EXPECT_TRUE (samePixels (shown, BoxParameterEditComponent::faceWithKnobs (Block::reverb, 1)));
     EXPECT_FALSE (samePixels (shown, BoxParameterEditComponent::faceWithKnobs (Block::reverb, 2)));
     EXPECT_NE (shown.getPixelAt (59, 58), Pictures::get ("face_reverb_1.png").getPixelAt (59, 58)) << "a knob sits in the well";
@@ -113,21 +113,21 @@ TEST_F (SubMenuTest, TheCfspChoiceReplacesOnlyItsBits)
     menu().setVisible (true);
     menu().setSubMenuType (SubMenuComponent::globalSettings);
 
-    click (menu().cfspButtons[3]); // "Tap Tempo"
+    click (menu().cfspPage.cfspButtons[3]); // "Tap Tempo"
     ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getSystemSettings() == 0x35; }, 5000));
     EXPECT_EQ (settingsRequests(), (std::vector<Bytes> { settingsRequest (0x06, 0x35) }));
 
-    for (size_t i = 0; i < menu().cfspButtons.size(); ++i)
-        EXPECT_EQ (textOn (menu().cfspButtons[i]), i == 3 ? on : off) << menu().cfspButtons[i].getButtonText();
+    for (size_t i = 0; i < menu().cfspPage.cfspButtons.size(); ++i)
+        EXPECT_EQ (textOn (menu().cfspPage.cfspButtons[i]), i == 3 ? on : off) << menu().cfspPage.cfspButtons[i].getButtonText();
 
-    click (menu().cfspButtons[4]); // "Remote"
+    click (menu().cfspPage.cfspButtons[4]); // "Remote"
     ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getSystemSettings() == 0x45; }, 5000));
 
     // What the unit answers is what the page shows.
     settle();
-    EXPECT_EQ (textOn (menu().cfspButtons[4]), on);
-    EXPECT_EQ (textOn (menu().cfspButtons[3]), off);
-    EXPECT_EQ (menu().cfspButtons[1].getButtonText(), "Boost(pvb)");
+    EXPECT_EQ (textOn (menu().cfspPage.cfspButtons[4]), on);
+    EXPECT_EQ (textOn (menu().cfspPage.cfspButtons[3]), off);
+    EXPECT_EQ (menu().cfspPage.cfspButtons[1].getButtonText(), "Boost(pvb)");
 }
 
 TEST_F (SubMenuTest, TheBoostSendsItsLevelOnlyWhileOn)
@@ -136,27 +136,27 @@ TEST_F (SubMenuTest, TheBoostSendsItsLevelOnlyWhileOn)
     menu().setVisible (true);
     menu().setSubMenuType (SubMenuComponent::boost);
     menu().updateSubMenu();
-    EXPECT_EQ (menu().pvbDBLabel.getText(), "0.0dB");
+    EXPECT_EQ (menu().boostPage.pvbDBLabel.getText(), "0.0dB");
 
     // Off: the label follows the knob, nothing goes out.
-    menu().pvbSlider->setSliderValue (3.5f, true);
-    EXPECT_EQ (menu().pvbDBLabel.getText(), "3.5dB");
+    menu().boostPage.pvbSlider->setSliderValue (3.5f, true);
+    EXPECT_EQ (menu().boostPage.pvbDBLabel.getText(), "3.5dB");
     EXPECT_TRUE (receivedBeforeMarker().empty());
     EXPECT_EQ (valueOfControl (103), 0);
 
-    click (menu().pvbSwitch);
+    click (menu().boostPage.pvbSwitch);
     ASSERT_TRUE (receivedControlChanges (2));
     EXPECT_EQ (controlChanges(), (std::vector<Bytes> { { 0xb0, 104, 127 }, { 0xb0, 103, 74 } }));
     EXPECT_EQ (valueOfControl (104), 127);
     EXPECT_EQ (valueOfControl (103), 58);
     EXPECT_EQ (textOn (panel->pvbButton), on);
 
-    menu().pvbSlider->setSliderValue (6.0f, true);
+    menu().boostPage.pvbSlider->setSliderValue (6.0f, true);
     ASSERT_TRUE (receivedControlChanges (3));
     EXPECT_EQ (controlChanges().back(), (Bytes { 0xb0, 103, 127 }));
     EXPECT_EQ (valueOfControl (103), 100);
 
-    click (menu().pvbSwitch);
+    click (menu().boostPage.pvbSwitch);
     ASSERT_TRUE (receivedControlChanges (4));
     EXPECT_EQ (controlChanges().back(), (Bytes { 0xb0, 104, 0 }));
     EXPECT_EQ (textOn (panel->pvbButton), off);
@@ -178,11 +178,11 @@ TEST_F (SubMenuTest, ReassignedBoostAndCabinetGoOutOnTheirNewNumbers)
     menu().setVisible (true);
     menu().setSubMenuType (SubMenuComponent::boost);
     menu().updateSubMenu();
-    menu().pvbSlider->setSliderValue (3.0f, false);
-    click (menu().pvbSwitch);
+    menu().boostPage.pvbSlider->setSliderValue (3.0f, false);
+    click (menu().boostPage.pvbSwitch);
 
     menu().setSubMenuType (SubMenuComponent::cabinet);
-    click (menu().cabButtons[2]);
+    click (menu().cabinetPage.cabButtons[2]);
 
     ASSERT_TRUE (receivedControlChanges (3));
     EXPECT_EQ (controlChanges(), (std::vector<Bytes> { { 0xb0, 46, 127 }, { 0xb0, 45, 63 }, { 0xb0, 47, 2 } }));
@@ -199,8 +199,8 @@ TEST_F (SubMenuTest, ReassignedBoostAndCabinetGoOutOnTheirNewNumbers)
 
     // Refreshing reads the controls' own rows.
     menu().updateSubMenu();
-    EXPECT_TRUE (menu().pvbSwitch.getToggleState());
-    EXPECT_EQ (menu().pvbDBLabel.getText(), "3.0dB");
+    EXPECT_TRUE (menu().boostPage.pvbSwitch.getToggleState());
+    EXPECT_EQ (menu().boostPage.pvbDBLabel.getText(), "3.0dB");
 }
 
 TEST_F (SubMenuTest, ARefreshNeverSendsTheLevelNorWearsItsByteDown)
@@ -217,9 +217,9 @@ TEST_F (SubMenuTest, ARefreshNeverSendsTheLevelNorWearsItsByteDown)
         menu().updateSubMenu();
 
         EXPECT_EQ (valueOfControl (103), byte);
-        const float level = menu().pvbSlider->value;
+        const float level = menu().boostPage.pvbSlider->value;
         EXPECT_NEAR (level, juce::jmin (6.0f, byte * 0.06f), 0.05f + 1e-4f) << "byte " << byte;
-        EXPECT_EQ (menu().pvbDBLabel.getText(), juce::String (level, 1) + "dB") << "byte " << byte;
+        EXPECT_EQ (menu().boostPage.pvbDBLabel.getText(), juce::String (level, 1) + "dB") << "byte " << byte;
     }
 
     EXPECT_TRUE (receivedBeforeMarker().empty()) << "a refresh sends nothing";
@@ -231,14 +231,14 @@ TEST_F (SubMenuTest, ARefreshNeverSendsTheLevelNorWearsItsByteDown)
         table->findEntryOfControl (103)->value = (juce::uint8) byte;
         table->findEntryOfControl (104)->value = 0;
         menu().updateSubMenu();
-        const float shown = menu().pvbSlider->value;
+        const float shown = menu().boostPage.pvbSlider->value;
 
-        menu().pvbSwitch.setToggleState (true, juce::sendNotificationSync);
+        menu().boostPage.pvbSwitch.setToggleState (true, juce::sendNotificationSync);
         EXPECT_EQ (valueOfControl (104), 127);
         EXPECT_EQ (valueOfControl (103), byte) << "byte " << byte;
 
         menu().updateSubMenu();
-        EXPECT_EQ (menu().pvbSlider->value, shown) << "byte " << byte;
+        EXPECT_EQ (menu().boostPage.pvbSlider->value, shown) << "byte " << byte;
     }
 }
 
@@ -252,14 +252,14 @@ TEST_F (SubMenuTest, EveryLevelRoundTripsThroughTheTable)
     std::vector<int> wire;
     for (int tenths = 0; tenths <= 60; ++tenths)
     {
-        menu().pvbSlider->setSliderValue ((float) tenths / 10.0f, true);
+        menu().boostPage.pvbSlider->setSliderValue ((float) tenths / 10.0f, true);
         const int stored = valueOfControl (103);
         EXPECT_EQ (stored, tenths * 100 / 60) << tenths;
 
-        menu().pvbSlider->setSliderValue (0.0f, false);
+        menu().boostPage.pvbSlider->setSliderValue (0.0f, false);
         menu().updateSubMenu();
-        EXPECT_EQ (juce::roundToInt (menu().pvbSlider->value * 10.0f), tenths);
-        EXPECT_EQ (menu().pvbDBLabel.getText(), juce::String::formatted ("%d.%ddB", tenths / 10, tenths % 10));
+        EXPECT_EQ (juce::roundToInt (menu().boostPage.pvbSlider->value * 10.0f), tenths);
+        EXPECT_EQ (menu().boostPage.pvbDBLabel.getText(), juce::String::formatted ("%d.%ddB", tenths / 10, tenths % 10));
         EXPECT_EQ (valueOfControl (103), stored);
     }
 
@@ -279,35 +279,35 @@ TEST_F (SubMenuTest, APedalFunctionIsNeverOnBothSwitches)
     menu().setVisible (true);
     menu().setSubMenuType (SubMenuComponent::expressionPedal);
     menu().updateSubMenu();
-    EXPECT_TRUE (menu().tBoxes[1].getToggleState());
-    EXPECT_EQ (textOn (menu().expFunctionButtons[1]), on);
+    EXPECT_TRUE (menu().pedalPage.tBoxes[1].getToggleState());
+    EXPECT_EQ (textOn (menu().pedalPage.expFunctionButtons[1]), on);
 
-    click (menu().rBoxes[0]); // R: Boost
+    click (menu().pedalPage.rBoxes[0]); // R: Boost
     ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getExpressionPedal() == 0x0a; }, 5000));
 
-    click (menu().tBoxes[0]); // T: Boost, which R has
+    click (menu().pedalPage.tBoxes[0]); // T: Boost, which R has
     ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getExpressionPedal() == 0x01; }, 5000));
     settle();
     EXPECT_EQ (settingsRequests(), (std::vector<Bytes> { settingsRequest (0x07, 0x0a), settingsRequest (0x07, 0x02),
                                                          settingsRequest (0x07, 0x01) }));
-    EXPECT_TRUE (menu().tBoxes[0].getToggleState());
-    EXPECT_FALSE (menu().tBoxes[1].getToggleState());
-    EXPECT_FALSE (menu().rBoxes[0].getToggleState());
+    EXPECT_TRUE (menu().pedalPage.tBoxes[0].getToggleState());
+    EXPECT_FALSE (menu().pedalPage.tBoxes[1].getToggleState());
+    EXPECT_FALSE (menu().pedalPage.rBoxes[0].getToggleState());
 
-    click (menu().tBoxes[0]); // untick
+    click (menu().pedalPage.tBoxes[0]); // untick
     ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getExpressionPedal() == 0x00; }, 5000));
     settle();
     for (size_t row = 0; row < 4; ++row)
-        EXPECT_EQ (textOn (menu().expFunctionButtons[row]), off) << row;
+        EXPECT_EQ (textOn (menu().pedalPage.expFunctionButtons[row]), off) << row;
 
     // Codes the page has no row for tick nothing and mark nothing.
     panel->getTransmission().exPedal = 0x2d; // T 5, R 5
     menu().updateSubMenu();
     for (size_t row = 0; row < 4; ++row)
     {
-        EXPECT_FALSE (menu().tBoxes[row].getToggleState()) << row;
-        EXPECT_FALSE (menu().rBoxes[row].getToggleState()) << row;
-        EXPECT_EQ (textOn (menu().expFunctionButtons[row]), off) << row;
+        EXPECT_FALSE (menu().pedalPage.tBoxes[row].getToggleState()) << row;
+        EXPECT_FALSE (menu().pedalPage.rBoxes[row].getToggleState()) << row;
+        EXPECT_EQ (textOn (menu().pedalPage.expFunctionButtons[row]), off) << row;
     }
 }
 
@@ -319,10 +319,10 @@ TEST_F (SubMenuTest, ShimmerChoiceReachesTheUnitAndTheEditorFollowsItsAnswer)
     panel->reverbPedal.triggerClick();
     ASSERT_TRUE (testutil::pumpUntil ([this] { return menu().isVisible(); }, 2000));
 
-    click (menu().reverbButton);
+    click (menu().reverbPage.reverbButton);
     ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getSystemSettings() == 0x01 && panel->panelState.shimmerState == -1; }, 5000));
 
-    click (menu().shimmerButton);
+    click (menu().reverbPage.shimmerButton);
     ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getSystemSettings() == 0x0d && panel->panelState.shimmerState == 0; }, 5000));
 
     // With shimmer on the reverb's left knob is the level.
@@ -333,7 +333,7 @@ TEST_F (SubMenuTest, ShimmerChoiceReachesTheUnitAndTheEditorFollowsItsAnswer)
 
     // A preset on the shimmer type: the shimmer picture keeps the bits as they are.
     panel->set_reverb_type (3);
-    click (menu().shimmerButton);
+    click (menu().reverbPage.shimmerButton);
     ASSERT_TRUE (testutil::pumpUntil ([this] { return settingsRequests().size() == 3; }, 5000));
     EXPECT_EQ (settingsRequests(), (std::vector<Bytes> { settingsRequest (0x06, 0x01), settingsRequest (0x06, 0x0d),
                                                          settingsRequest (0x06, 0x0d) }));
@@ -348,16 +348,16 @@ TEST_F (SubMenuTest, CabinetPageNamesTheSlotsAndChoosesOne)
 
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_EQ (menu().cabButtons[(size_t) i].getButtonText(), irFieldText (irList.getEffectiveIR (i)->displayName));
-        EXPECT_EQ (textOn (menu().cabButtons[(size_t) i]), i == 6 ? on : off) << i;
+        EXPECT_EQ (menu().cabinetPage.cabButtons[(size_t) i].getButtonText(), irFieldText (irList.getEffectiveIR (i)->displayName));
+        EXPECT_EQ (textOn (menu().cabinetPage.cabButtons[(size_t) i]), i == 6 ? on : off) << i;
     }
 
-    click (menu().cabButtons[5]);
+    click (menu().cabinetPage.cabButtons[5]);
     ASSERT_TRUE (receivedControlChanges (1));
     EXPECT_EQ (controlChanges().back(), (Bytes { 0xb0, 71, 5 }));
     EXPECT_EQ (valueOfControl (71), 5);
-    EXPECT_EQ (textOn (menu().cabButtons[5]), on);
-    EXPECT_EQ (textOn (menu().cabButtons[6]), off);
+    EXPECT_EQ (textOn (menu().cabinetPage.cabButtons[5]), on);
+    EXPECT_EQ (textOn (menu().cabinetPage.cabButtons[6]), off);
     EXPECT_EQ (panel->cabNameLabel.getText(), irFieldText (irList.getEffectiveIR (5)->displayName));
     ASSERT_TRUE (unit->waitUntilIdle (2000));
     EXPECT_EQ (unit->getCurrentSettings()[44], 5);
