@@ -104,4 +104,20 @@ inline int roundHalfEven (double v)
 {
     return (int) std::nearbyint (v);
 }
+
+/** The design's pixels on a component laid out at another size: at the design size
+    every value comes out as it is written. */
+struct Scale
+{
+    explicit Scale (const juce::Component& c)
+        : sx (c.getWidth() / (double) width),
+          sy (c.getHeight() / (double) height)
+    {
+    }
+
+    int x (double designX) const { return roundHalfEven (designX * sx); }
+    int y (double designY) const { return roundHalfEven (designY * sy); }
+
+    double sx, sy;
+};
 } // namespace Design

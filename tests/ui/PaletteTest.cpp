@@ -27,8 +27,12 @@ TEST (Palette, ALookKeepsTheRolesItSetsAndGetsThePalettesForTheRest)
     EXPECT_EQ (skin.findColour (Design::highlightColourId), skinRed);
 
     for (int id = Design::accentColourId; id <= Design::listTextColourId; ++id)
+    {
         if (id != Design::highlightColourId)
+        {
             EXPECT_EQ (skin.findColour (id), Design::defaultColour (id)) << std::hex << id;
+        }
+    }
 
     // Where nothing sets a role, a component still gets the palette's colour, not
     // the framework's black for an unknown id.

@@ -27,11 +27,6 @@ namespace
 {
 using MainPanelPictures::setPictures;
 
-int R (double v)
-{
-    return Design::roundHalfEven (v);
-}
-
 const juce::String infoText { "I.R. loader:\nSuports only wave(*.wav) file.\n44.1kHz Sampling Rate, 24-Bit\n"
                               "Automatic Resolution: 512 Samples\n" };
 } // namespace
@@ -376,74 +371,74 @@ void MainContentComponent::paint (juce::Graphics& g)
 
 void MainContentComponent::resized()
 {
-    const double W = getWidth();
-    const double H = getHeight();
-    const double h = R (0.3544 * H);
+    // In the design's pixels (1140 x 680; the header is the top 241), scaled to the
+    // panel's size.
+    const Design::Scale s (*this);
 
-    auto place = [&] (juce::Component& c, double x, double y, double w, double hh) {
-        c.setBounds (R (x * W), R (y * h), R (w * W), R (hh * h));
+    auto place = [&] (juce::Component& c, int x, int y, int w, int hh) {
+        c.setBounds (s.x (x), s.y (y), s.x (w), s.y (hh));
     };
-    auto centre = [&] (juce::Component& c, double cx, double cy, double w, double hh) {
-        const int width = R (w * W), height = R (hh * h);
-        c.setBounds (R (cx * W) - width / 2, R (cy * h) - height / 2, width, height);
+    auto centre = [&] (juce::Component& c, int cx, int cy, int w, int hh) {
+        const int width = s.x (w), height = s.y (hh);
+        c.setBounds (s.x (cx) - width / 2, s.y (cy) - height / 2, width, height);
     };
 
-    lowerPanel->setBounds (0, (int) h, (int) W, R (0.6456 * H));
-    headerImage->setBounds (0, 0, (int) W, (int) h);
-    centre (baseLineImage, 0.2368, 0.6349, 0.1368, 0.4315);
-    place (editButton, 0.8947, 0.2407, 0.0658, 0.1577);
-    place (presetSelectButton, 0.0079, 0.0249, 0.0351, 0.112);
-    place (tempoLabel, 0.379, 0.0083, 0.0974, 0.1328);
-    place (cabNameLabel, 0.6447, 0.2407, 0.2044, 0.1577);
-    centre (fxLineImage, 0.1149, 0.6349, 0.1368, 0.4315);
-    centre (driveLineImage, 0.4061, 0.6349, 0.1368, 0.4315);
-    centre (shortConnectImage, 0.3215, 0.6349, 0.0342, 0.4315);
-    centre (fxInputLabel, 0.3118, 0.3817, 0.15, 0.1992);
-    centre (fxOutputLabel, 0.3267, 0.8672, 0.0903, 0.1992);
-    centre (driveInputLabel, 0.4767, 0.5353, 0.0903, 0.1992);
-    centre (driveOutputLabel, 0.0456, 0.5519, 0.0772, 0.0996);
-    place (pathButton, 0.4579, 0.332, 0.0526, 0.0996);
-    place (midiButton, 0.4579, 0.1992, 0.0526, 0.0996);
-    place (irLabel, 0.5754, 0.2407, 0.0667, 0.1577);
-    place (irTitleLabel, 0.5474, 0.0332, 0.4491, 0.1701);
-    centre (logoButton, 0.7588, 0.8112, 0.1754, 0.1037);
-    place (presetNumberLabel, 0.0456, 0.0208, 0.0561, 0.1328);
-    place (presetNameLabel, 0.0982, 0.0208, 0.207, 0.1328);
-    place (spareButton, 0.8623, 0.249, 0.0263, 0.1577);
-    place (cabButton, 0.6482, 0.2365, 0.2404, 0.1577);
-    place (irImportButton, 0.6316, 0.4481, 0.0842, 0.1577);
-    place (irExportButton, 0.7228, 0.4481, 0.0842, 0.1577);
+    lowerPanel->setBounds (0, s.y (241), getWidth(), s.y (439));
+    headerImage->setBounds (0, 0, getWidth(), s.y (241));
+    centre (baseLineImage, 270, 153, 156, 104);
+    place (editButton, 1020, 58, 75, 38);
+    place (presetSelectButton, 9, 6, 40, 27);
+    place (tempoLabel, 432, 2, 111, 32);
+    place (cabNameLabel, 735, 58, 233, 38);
+    centre (fxLineImage, 131, 153, 156, 104);
+    centre (driveLineImage, 463, 153, 156, 104);
+    centre (shortConnectImage, 367, 153, 39, 104);
+    centre (fxInputLabel, 355, 92, 171, 48);
+    centre (fxOutputLabel, 372, 209, 103, 48);
+    centre (driveInputLabel, 543, 129, 103, 48);
+    centre (driveOutputLabel, 52, 133, 88, 24);
+    place (pathButton, 522, 80, 60, 24);
+    place (midiButton, 522, 48, 60, 24);
+    place (irLabel, 656, 58, 76, 38);
+    place (irTitleLabel, 624, 8, 512, 41);
+    centre (logoButton, 865, 195, 200, 25);
+    place (presetNumberLabel, 52, 5, 64, 32);
+    place (presetNameLabel, 112, 5, 236, 32);
+    place (spareButton, 983, 60, 30, 38);
+    place (cabButton, 739, 57, 274, 38);
+    place (irImportButton, 720, 108, 96, 38);
+    place (irExportButton, 824, 108, 96, 38);
     {
-        const int height = R (0.1328 * h);
-        settingsButton.setBounds (R (0.4807 * W), R (0.0871 * h) - height / 2, R (0.0281 * W), height);
+        const int height = s.y (32);
+        settingsButton.setBounds (s.x (548), s.y (21) - height / 2, s.x (32), height);
     }
-    place (noDeviceLabel, 0.0281, 0.4647, 0.5053, 0.1328);
-    place (presetExportButton, 0.0649, 0.1992, 0.0561, 0.0996);
-    place (presetImportButton, 0.1254, 0.1992, 0.0561, 0.0996);
+    place (noDeviceLabel, 32, 112, 576, 32);
+    place (presetExportButton, 74, 48, 64, 24);
+    place (presetImportButton, 143, 48, 64, 24);
     {
-        const int width = R (0.0658 * W);
-        tapButton.setBounds (R (0.346 * W) - width / 2, 0, width, R (0.1701 * h));
+        const int width = s.x (75);
+        tapButton.setBounds (s.x (394) - width / 2, 0, width, s.y (41));
     }
-    place (irInfoButton, 0.9649, 0.2531, 0.0281, 0.1328);
-    centre (delayPedal, 0.1561, 0.6307, 0.0561, 0.2988);
-    centre (chorusPedal, 0.2175, 0.6307, 0.0561, 0.2988);
-    centre (modPedal, 0.2816, 0.6307, 0.0544, 0.2988);
-    centre (odPedal, 0.364, 0.6307, 0.0561, 0.2988);
-    centre (distPedal, 0.4219, 0.6307, 0.0561, 0.2988);
-    place (cfspButton, 0.186, 0.1992, 0.0561, 0.0996);
-    place (pvbButton, 0.2465, 0.1992, 0.0561, 0.0996);
+    place (irInfoButton, 1100, 61, 32, 32);
+    centre (delayPedal, 178, 152, 64, 72);
+    centre (chorusPedal, 248, 152, 64, 72);
+    centre (modPedal, 321, 152, 62, 72);
+    centre (odPedal, 415, 152, 64, 72);
+    centre (distPedal, 481, 152, 64, 72);
+    place (cfspButton, 212, 48, 64, 24);
+    place (pvbButton, 281, 48, 64, 24);
     {
-        const int width = R (0.0754 * W);
-        globalTapButton.setBounds (R (0.4053 * W) - width / 2, R (0.1992 * h), width, R (0.0996 * h));
+        const int width = s.x (86);
+        globalTapButton.setBounds (s.x (462) - width / 2, s.y (48), width, s.y (24));
     }
-    place (expButton, 0.307, 0.1992, 0.0561, 0.0996);
-    place (saveButton, 0.0053, 0.1992, 0.0561, 0.0996);
-    place (monitorButton, 0.862, 0.7614, 0.095, 0.0996);
-    centre (*frameImage, 0.0939, 0.6307, 0.0649, 0.3236);
-    centre (reverbPedal, 0.0939, 0.6307, 0.0561, 0.2988);
+    place (expButton, 350, 48, 64, 24);
+    place (saveButton, 6, 48, 64, 24);
+    place (monitorButton, 983, 183, 108, 24);
+    centre (*frameImage, 107, 152, 74, 78);
+    centre (reverbPedal, 107, 152, 64, 72);
 
     // Over the top of the pedalboard, clear of the chain and the header's buttons.
-    statusLabel.setBounds (R (0.0281 * W), (int) h + R (0.01 * H), R (0.5053 * W), R (0.05 * H));
+    statusLabel.setBounds (s.x (32), s.y (241) + s.y (7), s.x (576), s.y (34));
 
     set_panel_pos();
 
