@@ -91,6 +91,10 @@ inline juce::Colour colour (const juce::Component& c, int id)
     return defaultColour (id);
 }
 
+/** The editor's typeface (Play, embedded with the pictures); nullptr in a build
+    without them, where the framework's font stands in. */
+juce::Typeface::Ptr typeface();
+
 /** The type sizes of the panels, in design pixels. */
 namespace Type
 {

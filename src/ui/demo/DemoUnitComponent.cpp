@@ -7,10 +7,6 @@
 
 #include <cstring>
 
-#if OSTRAVEL_HAS_RESOURCES
-#include "BinaryData.h"
-#endif
-
 const juce::Colour DemoUnitComponent::backgroundColour { Design::defaultColour (Design::panelColourId) };
 const juce::Colour DemoUnitComponent::panelColour { 0xff232c31 };
 const juce::Colour DemoUnitComponent::accentColour { Design::defaultColour (Design::accentColourId) };
@@ -37,9 +33,7 @@ class DemoUnitComponent::Look : public juce::LookAndFeel_V4
 public:
     Look()
     {
-#if OSTRAVEL_HAS_RESOURCES
-        typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::PlayRegular_ttf, (size_t) BinaryData::PlayRegular_ttfSize);
-#endif
+        typeface = Design::typeface();
         const auto white = juce::Colours::white;
 
         setColour (juce::ResizableWindow::backgroundColourId, backgroundColour);

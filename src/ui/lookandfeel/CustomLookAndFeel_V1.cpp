@@ -18,8 +18,11 @@ CustomLookAndFeel_V1::~CustomLookAndFeel_V1()
 
 void CustomLookAndFeel_V1::setCustomTypeFace (const void* data, size_t size)
 {
-    auto typeface = Typeface::createSystemTypefaceFor (data, size);
+    setTypeface (Typeface::createSystemTypefaceFor (data, size));
+}
 
+void CustomLookAndFeel_V1::setTypeface (Typeface::Ptr typeface)
+{
     if (typeface == nullptr)
         return; // keep whatever font there was rather than none
 

@@ -23,6 +23,10 @@ public:
         asks for its own). */
     void setCustomTypeFace (const void* data, size_t size);
 
+    /** Makes `typeface` the font of every button and label drawn with this look; a
+        null one keeps whatever font there was. */
+    void setTypeface (Typeface::Ptr typeface);
+
     Font getTextButtonFont (TextButton& button, int buttonHeight) override;
     void drawButtonText (Graphics&, TextButton&, bool isMouseOverButton, bool isButtonDown) override;
     Font getLabelFont (Label&) override;

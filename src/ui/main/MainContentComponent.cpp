@@ -17,10 +17,6 @@
 #include "ui/widgets/KivImageComponent.h"
 #include "ui/widgets/Pictures.h"
 
-#if OSTRAVEL_HAS_RESOURCES
-#include <BinaryData.h>
-#endif
-
 #include <cmath>
 
 namespace
@@ -47,9 +43,7 @@ MainContentComponent::MainContentComponent()
     ostravel::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
     PresetBackups::removeLeftovers();
 
-#if OSTRAVEL_HAS_RESOURCES
-    lookAndFeel.setCustomTypeFace (BinaryData::PlayRegular_ttf, (size_t) BinaryData::PlayRegular_ttfSize);
-#endif
+    lookAndFeel.setTypeface (Design::typeface());
     ccTable = &transmission;
 
     if (! ::importIRList (irList, {}) && irList.builtInIRs.empty())

@@ -5,10 +5,6 @@
 #include "presets/PresetFile.h"
 #include "ui/DialogHost.h"
 
-#if OSTRAVEL_HAS_RESOURCES
-#include <BinaryData.h>
-#endif
-
 namespace
 {
 const juce::Colour commandText { 0xff00002e };
@@ -26,9 +22,7 @@ ExportPresetListComponent::ExportPresetListComponent (const juce::StringArray& e
     : source (presets),
       names (entries)
 {
-#if OSTRAVEL_HAS_RESOURCES
-    look.setCustomTypeFace (BinaryData::PlayRegular_ttf, (size_t) BinaryData::PlayRegular_ttfSize);
-#endif
+    look.setTypeface (Design::typeface());
 
     viewport.setViewedComponent (&grid, false);
     addAndMakeVisible (viewport);

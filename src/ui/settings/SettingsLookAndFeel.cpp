@@ -1,15 +1,9 @@
 #include "SettingsLookAndFeel.h"
 #include "ui/Design.h"
 
-#if OSTRAVEL_HAS_RESOURCES
-#include <BinaryData.h>
-#endif
-
 SettingsLookAndFeel::SettingsLookAndFeel()
 {
-#if OSTRAVEL_HAS_RESOURCES
-    setCustomTypeFace (BinaryData::PlayRegular_ttf, (size_t) BinaryData::PlayRegular_ttfSize);
-#endif
+    setTypeface (Design::typeface());
 
     using juce::Colour;
     namespace Colours = juce::Colours;
