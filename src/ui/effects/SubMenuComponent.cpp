@@ -136,7 +136,7 @@ void SubMenuComponent::paintOverChildren (juce::Graphics& g)
 void SubMenuComponent::resized()
 {
     auto* page = pageOf (subMenuType);
-    pageBox.setBounds (page != nullptr ? page->boxIn (getWidth(), getHeight()) : juce::Rectangle<int>());
+    pageBox.setBounds (page != nullptr ? page->boxIn (Design::Scale (*this)) : juce::Rectangle<int>());
 
     for (int p = globalSettings; p <= cabinet; ++p)
         pageOf (p)->setBounds (getLocalBounds());

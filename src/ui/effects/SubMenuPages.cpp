@@ -9,14 +9,9 @@
 
 namespace
 {
-int R (double v)
+juce::Rectangle<int> scaled (const Design::Scale& s, int x, int y, int w, int h)
 {
-    return Design::roundHalfEven (v);
-}
-
-juce::Rectangle<int> box (double x, double y, double w, double h)
-{
-    return { R (x), R (y), R (w), R (h) };
+    return { s.x (x), s.y (y), s.x (w), s.y (h) };
 }
 
 const char* const cfspNames[] = { "editorButton", "boostButton", "analogBoostButton", "tapTempoButton", "remoteButton" };
@@ -25,10 +20,10 @@ const char* const functionNames[] = { "exp_boostButton", "exp_tapTempoButton", "
 const char* const functionTexts[] = { "Boost", "Tap Tempo", "Mod Fx", "Reverb" };
 const char* const cabinetTexts[] = { "JZ120", "DR112", "BS410", "A212", "TR212", "1960", "GB412", "V412" };
 
-constexpr double cfspRows[] = { 0.075, 0.1456, 0.2147, 0.2853, 0.3559 };
-constexpr double functionRows[] = { 0.1, 0.1706, 0.2397, 0.3103 };
-constexpr double boxRows[] = { 0.0993, 0.1713, 0.2404, 0.3096 };
-constexpr double cabRows[] = { 0.15, 0.2103, 0.2706, 0.3294, 0.3897, 0.45, 0.5103, 0.5706 };
+constexpr int cfspRows[] = { 51, 99, 146, 194, 242 };
+constexpr int functionRows[] = { 68, 116, 163, 211 };
+constexpr int boxRows[] = { 68, 116, 163, 211 };
+constexpr int cabRows[] = { 102, 143, 184, 224, 265, 306, 347, 388 };
 
 // The system byte: bits 2-3 shimmer (with the reverb type it joins), bits 4-6 the CFSP function.
 constexpr juce::uint8 shimmerMask = 0x0c, cfspMask = 0x70;
@@ -93,11 +88,11 @@ void SubMenuPage::setSelected (juce::TextButton& b, bool selected)
     b.setColour (juce::TextButton::textColourOnId, Design::colour (*this, selected ? Design::accentColourId : Design::mutedColourId));
 }
 
-void SubMenuPage::centre (juce::Component& c, double cx, double cy, double w, double h)
+void SubMenuPage::centre (juce::Component& c, int cx, int cy, int w, int h)
 {
-    const double W = getWidth(), H = getHeight();
-    const int width = R (w * W), height = R (h * H);
-    c.setBounds (R (cx * W) - width / 2, R (cy * H) - height / 2, width, height);
+    const Design::Scale s (*this);
+    const int width = s.x (w), height = s.y (h);
+    c.setBounds (s.x (cx) - width / 2, s.y (cy) - height / 2, width, height);
 }
 
 //==============================================================================
@@ -107,9 +102,9 @@ CfspPage::CfspPage (PanelHost& panelHost) : SubMenuPage (panelHost)
         addChoice (cfspButtons[i], cfspNames[i], cfspTexts[i]);
 }
 
-juce::Rectangle<int> CfspPage::boxIn (double W, double H) const
+juce::Rectangle<int> CfspPage::boxIn (const Design::Scale& s) const
 {
-    return box (0.24 * W - 0.1202 * W / 2, 0.0574 * H, 0.1302 * W, 0.363 * H);
+    return scaled (s, 205, 39, 148, 247);
 }
 
 std::vector<juce::Component*> CfspPage::tabOrder()
@@ -130,7 +125,7 @@ void CfspPage::refresh()
 void CfspPage::resized()
 {
     for (size_t i = 0; i < cfspButtons.size(); ++i)
-        centre (cfspButtons[i], 0.2443, cfspRows[i], 0.1096, 0.05);
+        centre (cfspButtons[i], 279, cfspRows[i], 125, 34);
 }
 
 void CfspPage::buttonClicked (juce::Button* b)
@@ -194,10 +189,9 @@ BoostPage::BoostPage (PanelHost& panelHost) : SubMenuPage (panelHost)
     addAndMakeVisible (pvbDBLabel);
 }
 
-juce::Rectangle<int> BoostPage::boxIn (double W, double H) const
+juce::Rectangle<int> BoostPage::boxIn (const Design::Scale& s) const
 {
-    const double r = 0.1202 * W;
-    return box (0.305 * W - r / 2, 0.0574 * H, r, 0.155 * H);
+    return scaled (s, 279, 39, 137, 105);
 }
 
 std::vector<juce::Component*> BoostPage::tabOrder()
@@ -221,9 +215,9 @@ void BoostPage::refresh()
 
 void BoostPage::resized()
 {
-    centre (*pvbSlider, 0.2842, 0.1177, 0.0421, 0.0706);
-    centre (pvbSwitch, 0.3364, 0.1272, 0.0167, 0.0279);
-    centre (pvbDBLabel, 0.2829, 0.1706, 0.0798, 0.0353);
+    centre (*pvbSlider, 324, 80, 48, 48);
+    centre (pvbSwitch, 383, 86, 19, 19);
+    centre (pvbDBLabel, 323, 116, 91, 24);
 }
 
 void BoostPage::buttonClicked (juce::Button* b)
@@ -337,9 +331,9 @@ PedalPage::PedalPage (PanelHost& panelHost) : SubMenuPage (panelHost)
     }
 }
 
-juce::Rectangle<int> PedalPage::boxIn (double W, double H) const
+juce::Rectangle<int> PedalPage::boxIn (const Design::Scale& s) const
 {
-    return box (0.412 * W - 0.1101 * W, 0.0574 * H, 0.2202 * W, 0.295 * H);
+    return scaled (s, 344, 39, 251, 201);
 }
 
 std::vector<juce::Component*> PedalPage::tabOrder()
@@ -377,9 +371,9 @@ void PedalPage::resized()
 {
     for (size_t row = 0; row < tBoxes.size(); ++row)
     {
-        centre (expFunctionButtons[row], 0.364, functionRows[row], 0.1, 0.05);
-        centre (tBoxes[row], row == 0 ? 0.4298 : 0.4307, boxRows[row], 0.0298, 0.0397);
-        centre (rBoxes[row], row == 0 ? 0.4798 : 0.4807, boxRows[row], 0.0298, 0.0397);
+        centre (expFunctionButtons[row], 415, functionRows[row], 114, 34);
+        centre (tBoxes[row], row == 0 ? 490 : 491, boxRows[row], 34, 27);
+        centre (rBoxes[row], row == 0 ? 547 : 548, boxRows[row], 34, 27);
 
         const double drop = (row == 1 || row == 3) ? 0.4815 : 0.5185;
         for (auto [box, label] : { std::pair { &tBoxes[row], &tLabels[row] }, std::pair { &rBoxes[row], &rLabels[row] } })
@@ -448,9 +442,9 @@ ReverbPage::ReverbPage (PanelHost& panelHost) : SubMenuPage (panelHost)
     addAndMakeVisible (shimmerButton);
 }
 
-juce::Rectangle<int> ReverbPage::boxIn (double W, double H) const
+juce::Rectangle<int> ReverbPage::boxIn (const Design::Scale& s) const
 {
-    return box (0.24 * W - 0.1 * W, 0.0809 * H, 0.2 * W, 0.2353 * H);
+    return scaled (s, 160, 55, 228, 160);
 }
 
 std::vector<juce::Component*> ReverbPage::tabOrder()
@@ -487,8 +481,8 @@ void ReverbPage::showShimmerChoice()
 
 void ReverbPage::resized()
 {
-    centre (reverbButton, 0.1899, 0.2, 0.0798, 0.1794);
-    centre (shimmerButton, 0.2899, 0.2, 0.0798, 0.1794);
+    centre (reverbButton, 216, 136, 91, 122);
+    centre (shimmerButton, 330, 136, 91, 122);
 }
 
 void ReverbPage::buttonClicked (juce::Button* b)
@@ -523,9 +517,9 @@ CabinetPage::CabinetPage (PanelHost& panelHost) : SubMenuPage (panelHost)
         addChoice (cabButtons[i], ("cab_Button" + juce::String ((int) i)).toRawUTF8(), cabinetTexts[i]);
 }
 
-juce::Rectangle<int> CabinetPage::boxIn (double W, double H) const
+juce::Rectangle<int> CabinetPage::boxIn (const Design::Scale& s) const
 {
-    return box (0.699 * W - 0.0625 * W, 0.14 * H, 0.125 * W, 0.495 * H);
+    return scaled (s, 726, 95, 142, 337);
 }
 
 std::vector<juce::Component*> CabinetPage::tabOrder()
@@ -552,7 +546,7 @@ void CabinetPage::refresh()
 void CabinetPage::resized()
 {
     for (size_t i = 0; i < cabButtons.size(); ++i)
-        centre (cabButtons[i], 0.6987, cabRows[i], 0.1096, 0.0544);
+        centre (cabButtons[i], 797, cabRows[i], 125, 37);
 }
 
 void CabinetPage::buttonClicked (juce::Button* b)

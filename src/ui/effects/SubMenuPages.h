@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Design.h"
 #include "ui/effects/ParameterUndo.h"
 #include "ui/widgets/KivImageRotarySlider.h"
 #include "ui/widgets/KivImageToggleButton.h"
@@ -14,15 +15,15 @@
     One page of the sub-menu. The page lies over the whole overlay and takes no
     presses of its own, so a press beside its controls reaches the box (which keeps
     the overlay open) or the dimmed panel (which closes it). Its controls are placed
-    in fractions of the overlay, as the design lays them out.
+    in the design's pixels, scaled to the overlay.
 */
 class SubMenuPage : public juce::Component, protected juce::Button::Listener
 {
 public:
     explicit SubMenuPage (PanelHost& host);
 
-    /** Where the page's framed box lies in an overlay of this size. */
-    virtual juce::Rectangle<int> boxIn (double width, double height) const = 0;
+    /** Where the page's framed box lies in the overlay. */
+    virtual juce::Rectangle<int> boxIn (const Design::Scale&) const = 0;
 
     /** The controls in Tab order; hidden ones are skipped. */
     virtual std::vector<juce::Component*> tabOrder() = 0;
@@ -39,8 +40,8 @@ protected:
     /** A text choice: grey until chosen, the accent once chosen. */
     void addChoice (juce::TextButton&, const char* name, const char* text);
     void setSelected (juce::TextButton&, bool selected);
-    /** Places `c` centred on (cx, cy), all in fractions of the page's size. */
-    void centre (juce::Component& c, double cx, double cy, double w, double h);
+    /** Places `c` centred on (cx, cy), all in the design's pixels. */
+    void centre (juce::Component& c, int cx, int cy, int w, int h);
 
     PanelHost& host;
     PanelState& state;
@@ -52,7 +53,7 @@ class CfspPage : public SubMenuPage
 public:
     explicit CfspPage (PanelHost&);
 
-    juce::Rectangle<int> boxIn (double width, double height) const override;
+    juce::Rectangle<int> boxIn (const Design::Scale&) const override;
     std::vector<juce::Component*> tabOrder() override;
     void refresh() override;
     void resized() override;
@@ -76,7 +77,7 @@ public:
     /** The control-change value of a level in tenths of a dB: trunc(level x 127 / 6). */
     static int wireOfLevelTenths (int tenths);
 
-    juce::Rectangle<int> boxIn (double width, double height) const override;
+    juce::Rectangle<int> boxIn (const Design::Scale&) const override;
     std::vector<juce::Component*> tabOrder() override;
     void refresh() override;
     void resized() override;
@@ -104,7 +105,7 @@ class PedalPage : public SubMenuPage
 public:
     explicit PedalPage (PanelHost&);
 
-    juce::Rectangle<int> boxIn (double width, double height) const override;
+    juce::Rectangle<int> boxIn (const Design::Scale&) const override;
     /** Only the switches: the function names are captions. */
     std::vector<juce::Component*> tabOrder() override;
     void refresh() override;
@@ -128,7 +129,7 @@ class ReverbPage : public SubMenuPage
 public:
     explicit ReverbPage (PanelHost&);
 
-    juce::Rectangle<int> boxIn (double width, double height) const override;
+    juce::Rectangle<int> boxIn (const Design::Scale&) const override;
     std::vector<juce::Component*> tabOrder() override;
     void refresh() override;
     void resized() override;
@@ -153,7 +154,7 @@ class CabinetPage : public SubMenuPage
 public:
     explicit CabinetPage (PanelHost&);
 
-    juce::Rectangle<int> boxIn (double width, double height) const override;
+    juce::Rectangle<int> boxIn (const Design::Scale&) const override;
     std::vector<juce::Component*> tabOrder() override;
     void refresh() override;
     void resized() override;
