@@ -101,17 +101,18 @@ void OstravelApplication::initialise (const juce::String& commandLine)
     // The system window is created once everything that shapes it is set: switching
     // the title bar or the resizability of a window already on the desktop makes
     // the system window be created again, and it would flash away and back.
+    // The limits too: set on a window already shown, they would put back its size
+    // over a resize the window manager had asked for meanwhile.
     window->setResizable (true, false);
-    placeMainWindow (*window);
-
-    window->addToDesktop();
-    window->setVisible (true);
-
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto* display = displays.getPrimaryDisplay();
     const int displayWidth = display != nullptr ? display->userArea.getWidth() : RootComponent::designWidth;
     const auto maximum = getMaximumWindowSize (displayWidth);
     window->setResizeLimits (minimumWindowWidth, minimumWindowHeight, maximum.getWidth(), maximum.getHeight());
+    placeMainWindow (*window);
+
+    window->addToDesktop();
+    window->setVisible (true);
 
     if (windowState != nullptr)
         windowState->startTracking (*window);
