@@ -1,5 +1,6 @@
 // Any bytes as an impulse-response file: refused untouched, or decoded into a record
-// whose samples are the decoded frames reversed and whose digest matches them.
+// whose digest matches its samples; at the unit's rate the samples are the decoded
+// frames reversed (at any other rate they are resampled first).
 #include "FuzzSupport.h"
 
 #include "ir/IRAudioReader.h"
@@ -21,9 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto record = makeUserIR (data, size, "fuzz input.wav");
     FUZZ_CHECK ((record != nullptr) == decoded);
 
+    IRAudioReader::Audio audio;
+    juce::MemoryInputStream probe (data, size, false);
+    const bool atUnitRate = IRAudioReader::readLeading (probe, 1, IRAudioReader::Channels::first, audio) && audio.sampleRate == irSampleRate;
+
     if (record != nullptr)
     {
-        for (int i = 0; i < irSampleCount; ++i)
+        for (int i = 0; atUnitRate && i < irSampleCount; ++i)
             FUZZ_CHECK (std::memcmp (&record->samples[i], &frames[irSampleCount - 1 - i], sizeof (float)) == 0);
 
         FUZZ_CHECK (irFieldText (record->md5) == computeIRDigest (*record));

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstring>
+#include <memory>
 
 namespace IRAudioReader
 {
@@ -296,39 +297,40 @@ namespace
 
     //==============================================================================
     /**
-        A mono little-endian WAV of the first channel's first frames, coded as the source
-        was (64-bit float becomes 32-bit float), for the framework's WAV reader.
+        A little-endian WAV of the first frames of the first `keep` channels, coded as
+        the source was (64-bit float becomes 32-bit float), for the framework's WAV reader.
     */
-    bool rebuildAsMonoWav (Source& src, const PcmLayout& layout, int numFrames, juce::MemoryBlock& out)
+    bool rebuildAsWav (Source& src, const PcmLayout& layout, int numFrames, int keep, juce::MemoryBlock& out)
     {
         const auto frames = (int) juce::jmin<int64> (layout.frames, numFrames);
         const int inBytes = layout.bytesPerSample();
         const int outBytes = juce::jmin (inBytes, 4);
         const int stride = layout.bytesPerFrame();
+        const int outFrameBytes = keep * outBytes;
 
         juce::HeapBlock<uint8> raw ((size_t) juce::jmax (1, frames * stride));
 
         if (frames > 0 && ! src.read (layout.dataStart, raw, (int64) frames * stride))
             return false;
 
-        const auto dataBytes = (juce::uint32) (frames * outBytes);
+        const auto dataBytes = (juce::uint32) (frames * outFrameBytes);
         juce::MemoryOutputStream wav (out, false);
         wav.write ("RIFF", 4);
         wav.writeInt ((int) (36 + dataBytes + (dataBytes & 1)));
         wav.write ("WAVEfmt ", 8);
         wav.writeInt (16);
         wav.writeShort (layout.isFloat ? 3 : 1);
-        wav.writeShort (1);
+        wav.writeShort ((short) keep);
         wav.writeInt (layout.sampleRate);
-        wav.writeInt (layout.sampleRate * outBytes);
-        wav.writeShort ((short) outBytes);
+        wav.writeInt (layout.sampleRate * outFrameBytes);
+        wav.writeShort ((short) outFrameBytes);
         wav.writeShort ((short) (outBytes * 8));
         wav.write ("data", 4);
         wav.writeInt ((int) dataBytes);
 
-        for (int k = 0; k < frames; ++k)
+        for (int k = 0; k < frames * keep; ++k)
         {
-            const uint8* s = raw + (size_t) k * (size_t) stride;
+            const uint8* s = raw + (size_t) (k / keep) * (size_t) stride + (size_t) (k % keep) * (size_t) inBytes;
             uint8 sample[8];
 
             for (int b = 0; b < inBytes; ++b)
@@ -360,7 +362,16 @@ namespace
         return true;
     }
 
-    bool decodeWith (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream, float* dest, int numFrames)
+    /** What the file says of itself, for the caller; the frames come from the decoder. */
+    struct Facts
+    {
+        double sampleRate = 0;
+        int channels = 0;
+        int64 frames = 0;
+    };
+
+    bool decodeWith (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream, int numFrames, Channels which,
+                     const Facts* known, Audio& out)
     {
         std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.get(), false));
 
@@ -369,21 +380,47 @@ namespace
 
         stream.release(); // the reader owns it now
 
-        if (reader->numChannels < 1)
+        const int channels = (int) reader->numChannels;
+
+        if (channels < 1 || channels > maxChannels || (known == nullptr && ! rateIsSane ((int64) reader->sampleRate)))
             return false;
 
-        juce::AudioBuffer<float> buffer (1, numFrames);
+        juce::AudioBuffer<float> buffer (which == Channels::mix ? channels : 1, numFrames);
         buffer.clear();
 
         // Reading past the end of the audio yields zeros, which is what a short file wants.
-        if (! reader->read (&buffer, 0, numFrames, 0, true, false))
+        if (! reader->read (&buffer, 0, numFrames, 0, true, which == Channels::mix))
             return false;
 
-        std::memcpy (dest, buffer.getReadPointer (0), sizeof (float) * (size_t) numFrames);
+        out.frames.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + numFrames);
+
+        if (which == Channels::mix && channels > 1)
+        {
+            for (int ch = 1; ch < channels; ++ch)
+                for (int k = 0; k < numFrames; ++k)
+                    out.frames[(size_t) k] += buffer.getSample (ch, k);
+
+            for (auto& f : out.frames)
+                f /= (float) channels;
+        }
+
+        if (known != nullptr)
+        {
+            out.sampleRate = known->sampleRate;
+            out.channels = known->channels;
+            out.length = known->frames;
+        }
+        else
+        {
+            out.sampleRate = reader->sampleRate;
+            out.channels = channels;
+            out.length = juce::jmax<int64> (0, reader->lengthInSamples);
+        }
+
         return true;
     }
 
-    bool readPcm (Source& src, bool aiff, float* dest, int numFrames)
+    bool readPcm (Source& src, bool aiff, int numFrames, Channels which, Audio& out)
     {
         PcmLayout layout;
 
@@ -392,11 +429,12 @@ namespace
 
         juce::MemoryBlock wav;
 
-        if (! rebuildAsMonoWav (src, layout, numFrames, wav))
+        if (! rebuildAsWav (src, layout, numFrames, which == Channels::mix ? layout.channels : 1, wav))
             return false;
 
+        const Facts facts { (double) layout.sampleRate, layout.channels, layout.frames };
         juce::WavAudioFormat format;
-        return decodeWith (format, std::make_unique<juce::MemoryInputStream> (wav, false), dest, numFrames);
+        return decodeWith (format, std::make_unique<juce::MemoryInputStream> (wav, false), numFrames, which, &facts, out);
     }
 
     //==============================================================================
@@ -472,9 +510,9 @@ namespace
 } // namespace
 
 //==============================================================================
-bool readLeadingFrames (juce::InputStream& file, float* dest, int numFrames)
+bool readLeading (juce::InputStream& file, int numFrames, Channels which, Audio& out)
 {
-    if (dest == nullptr || numFrames < 1 || numFrames > maxFramesPerRead || file.getTotalLength() < 12)
+    if (numFrames < 1 || numFrames > maxFramesPerRead || file.getTotalLength() < 12)
         return false;
 
     Source src (file);
@@ -484,10 +522,10 @@ bool readLeadingFrames (juce::InputStream& file, float* dest, int numFrames)
         return false;
 
     if (is (magic, "RIFF") || is (magic, "RF64"))
-        return readPcm (src, false, dest, numFrames);
+        return readPcm (src, false, numFrames, which, out);
 
     if (is (magic, "FORM"))
-        return readPcm (src, true, dest, numFrames);
+        return readPcm (src, true, numFrames, which, out);
 
     // The decoders below read through a view of the caller's stream, which they
     // may own and delete without taking the stream with them.
@@ -496,7 +534,7 @@ bool readLeadingFrames (juce::InputStream& file, float* dest, int numFrames)
     if (is (magic, "OggS"))
     {
         juce::OggVorbisAudioFormat ogg;
-        return decodeWith (ogg, view(), dest, numFrames);
+        return decodeWith (ogg, view(), numFrames, which, nullptr, out);
     }
 
     const auto flac = flacStart (src);
@@ -504,10 +542,21 @@ bool readLeadingFrames (juce::InputStream& file, float* dest, int numFrames)
     if (flac >= 0 && flacMetadataIsSound (src, flac))
     {
         juce::FlacAudioFormat format;
-        return decodeWith (format, view(), dest, numFrames);
+        return decodeWith (format, view(), numFrames, which, nullptr, out);
     }
 
     return false;
+}
+
+bool readLeadingFrames (juce::InputStream& file, float* dest, int numFrames)
+{
+    Audio audio;
+
+    if (dest == nullptr || ! readLeading (file, numFrames, Channels::first, audio))
+        return false;
+
+    std::memcpy (dest, audio.frames.data(), sizeof (float) * (size_t) numFrames);
+    return true;
 }
 
 bool readLeadingFrames (const void* data, size_t size, float* dest, int numFrames)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /**
     Reads the first frames of an audio file's first channel for the impulse-response
     import, without letting a damaged or hostile file near code that trusts it.
@@ -29,6 +31,32 @@ constexpr int minSampleRate = 1000;
 constexpr int maxSampleRate = 768000;
 /** No real file has more chunks or metadata blocks than this. */
 constexpr int maxChunks = 4096;
+
+/** Which of a file's channels the frames are taken from. */
+enum class Channels
+{
+    first, // the first (the left of a stereo file)
+    mix    // every channel, averaged
+};
+
+/** The leading frames of a file and what the file says of itself. */
+struct Audio
+{
+    double sampleRate = 0;
+    int channels = 0;
+    /** Frames in the whole file, as its header gives them. */
+    juce::int64 length = 0;
+    /** The frames read: the first channel or the mix, zeros past the end of the audio. */
+    std::vector<float> frames;
+};
+
+/**
+    Reads frames 0 .. numFrames-1 of the file's first channel or of all its channels
+    averaged, with its sample rate and channel count. `file` must know its length; it
+    is read from position 0 and only as far as needed. Returns false for anything that
+    cannot be read safely; numFrames is at most 65536.
+*/
+bool readLeading (juce::InputStream& file, int numFrames, Channels, Audio& out);
 
 /**
     Fills dest[0 .. numFrames-1] with frames 0 .. numFrames-1 of the file's first

@@ -173,7 +173,8 @@ bool importIRList (IR_DataList& list, const juce::String& path)
     return stored.accepted;
 }
 
-bool importIRFile (IR_DataList& list, int slot, const juce::File& file, const IRUploader& upload)
+bool importIRFile (IR_DataList& list, int slot, const juce::File& file, const IRUploader& upload, IRChannels which,
+                   IRImportReport* report)
 {
     if (slot < 0 || slot >= irSlotCount)
         return false;
@@ -191,7 +192,7 @@ bool importIRFile (IR_DataList& list, int slot, const juce::File& file, const IR
 
     auto record = makeUserRecord (file.getFileName());
 
-    if (! decodeIRSamples (in, *record))
+    if (! decodeIRSamples (in, *record, which, report))
         return false;
 
     list.setUserIR (slot, std::move (record));

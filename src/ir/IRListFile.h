@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ir/IRConversion.h"
 #include "ir/IRData.h"
 
 #include <functional>
@@ -46,11 +47,14 @@ bool importIRList (IR_DataList& list, const juce::String& path);
 using IRUploader = std::function<void (const IRRecord& record, int slot)>;
 
 /**
-    Replaces the slot's user impulse response with the audio file: decodes it, stores
-    the new record, saves the default IR list file and hands the record to `upload`.
+    Replaces the slot's user impulse response with the audio file: decodes it (the
+    channels `which` says, at 44.1 kHz; see decodeIRSamples), names the record after
+    the file (extension included), stores it, saves the default IR list file and
+    hands the record to `upload`. What was taken from the file goes into `report`.
 
     The file is decoded before anything is removed, so a file that cannot be read or
     decoded leaves the slot as it was (and nothing is saved or uploaded); the result
     is then false.
 */
-bool importIRFile (IR_DataList& list, int slot, const juce::File& file, const IRUploader& upload);
+bool importIRFile (IR_DataList& list, int slot, const juce::File& file, const IRUploader& upload,
+                   IRChannels which = IRChannels::first, IRImportReport* report = nullptr);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -28,7 +29,7 @@ std::unique_ptr<IRRecord> decodeFile (const juce::File& f)
 }
 } // namespace
 
-TEST_F (IRImport, ConvertsEveryFormatToTheFirst512FramesOfTheLeftChannelReversed)
+TEST_F (IRImport, ConvertsEveryFormatAt44100ToTheFirst512FramesOfTheLeftChannelReversed)
 {
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
@@ -48,11 +49,10 @@ TEST_F (IRImport, ConvertsEveryFormatToTheFirst512FramesOfTheLeftChannelReversed
         { &wav, "mono16.wav", 2000, 1, 44100, 16 },
         { &wav, "float32.wav", 2000, 1, 44100, 32 },
         { &wav, "stereo.wav", 2000, 2, 44100, 24 },
-        { &wav, "rate48k.wav", 2000, 1, 48000, 24 },
         { &wav, "long.wav", 10000, 1, 44100, 16 },
         { &wav, "short.wav", 100, 1, 44100, 24 },
         { &aiff, "cab.aiff", 1000, 1, 44100, 24 },
-        { &flac, "cab.flac", 1000, 2, 96000, 16 },
+        { &flac, "cab.flac", 1000, 2, 44100, 16 },
     };
 
     for (const auto& c : cases)
@@ -74,6 +74,117 @@ TEST_F (IRImport, ConvertsEveryFormatToTheFirst512FramesOfTheLeftChannelReversed
             const int k = 511 - i;
             const float expected = k < c.frames ? ramp (0, k) : 0.0f;
             ASSERT_FLOAT_EQ (record->samples[i], expected) << "element " << i;
+        }
+    }
+}
+
+TEST_F (IRImport, AResponseAtAnotherRateIsResampledSoTheCabinetKeepsItsLengthAndPitch)
+{
+    // Taken as 44.1 kHz, a 48 kHz response plays 9 % short and high: a click 10 ms in
+    // would come 0.8 ms early and a 1 kHz tone would sound at 1088 Hz.
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    const double pi = juce::MathConstants<double>::pi;
+
+    struct Case
+    {
+        juce::AudioFormat* format;
+        const char* file;
+        double rate;
+        int bits;
+    };
+
+    const Case cases[] = {
+        { &wav, "cab48k.wav", 48000, 24 },
+        { &wav, "cab96k.wav", 96000, 24 },
+        { &flac, "cab88k.flac", 88200, 16 },
+        { &wav, "cab32k.wav", 32000, 24 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const int frames = (int) c.rate; // a second, so the converter never runs out
+
+        // A click 10 ms in; a 1 kHz tone in the right channel.
+        const auto clickAt = (int) std::lround (0.01 * c.rate);
+        const auto click = writeAudio (*c.format, juce::String ("click_") + c.file, frames, 2, c.rate, c.bits,
+                                       [clickAt] (int ch, int k) { return ch == 0 && k == clickAt ? 0.5f : 0.0f; });
+        auto record = decodeFile (click);
+        ASSERT_NE (record, nullptr);
+
+        int peak = 0;
+        for (int k = 0; k < irSampleCount; ++k)
+            if (std::abs (record->samples[511 - k]) > std::abs (record->samples[511 - peak]))
+                peak = k;
+
+        EXPECT_EQ (peak, 441) << "10 ms at 44.1 kHz";
+        EXPECT_NEAR (record->samples[511 - peak], 0.5f * (float) std::min (1.0, 44100.0 / c.rate), 0.05f);
+
+        const auto tone = writeAudio (*c.format, juce::String ("tone_") + c.file, frames, 2, c.rate, c.bits,
+                                      [&] (int ch, int k) { return ch == 1 ? (float) (0.5 * std::sin (2.0 * pi * 1000.0 * k / c.rate)) : 0.0f; });
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (tone.loadFileAsData (bytes));
+        auto right = std::make_unique<IRRecord>();
+        IRImportReport report;
+        ASSERT_TRUE (decodeIRSamples (bytes.getData(), bytes.getSize(), *right, IRChannels::mix, &report));
+
+        // Past the converter's start-up, the tone at the unit's rate (halved by the mix).
+        for (int k = 200; k < irSampleCount; ++k)
+            ASSERT_NEAR (right->samples[511 - k], 0.25 * std::sin (2.0 * pi * 1000.0 * k / 44100.0), 0.01) << "frame " << k;
+
+        EXPECT_EQ (report.sampleRate, c.rate);
+        EXPECT_EQ (report.channels, 2);
+        EXPECT_EQ (report.samples, 512);
+    }
+}
+
+TEST_F (IRImport, TheChannelsAreTakenAsChosenAndTheUserIsToldWhatWasDone)
+{
+    juce::WavAudioFormat wav;
+    const auto arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
+
+    struct Case
+    {
+        const char* file;
+        int frames, channels;
+        double rate;
+        IRChannels which;
+        float rightChannel; // every frame of the second channel (and of any further one)
+        juce::String says;
+    };
+
+    const Case cases[] = {
+        { "stereo.wav", 2000, 2, 44100, IRChannels::first, 0.75f, "44.1 kHz stereo, left channel, 512 samples" },
+        { "mixed.wav", 2000, 2, 44100, IRChannels::mix, 0.75f, "44.1 kHz stereo, both channels mixed, 512 samples" },
+        { "mono.wav", 2000, 1, 44100, IRChannels::mix, 0.0f, "44.1 kHz mono, 512 samples" },
+        { "four.wav", 2000, 4, 44100, IRChannels::mix, 0.25f, "44.1 kHz 4 channels, all channels mixed, 512 samples" },
+        { "short.wav", 100, 1, 44100, IRChannels::first, 0.0f, "44.1 kHz mono, 100 samples and silence to 512" },
+        { "rate48k.wav", 48000, 2, 48000, IRChannels::first, 0.75f, "48 kHz stereo" + arrow + "44.1 kHz, left channel, 512 samples" },
+        { "short22k.wav", 200, 1, 22050, IRChannels::first, 0.0f, "22.05 kHz mono" + arrow + "44.1 kHz, 400 samples and silence to 512" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = writeAudio (wav, c.file, c.frames, c.channels, c.rate, 24,
+                                      [&c] (int ch, int k) { return ch == 0 ? ramp (ch, k) : c.rightChannel; });
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        IRRecord record {};
+        IRImportReport report;
+        ASSERT_TRUE (decodeIRSamples (bytes.getData(), bytes.getSize(), record, c.which, &report));
+        EXPECT_EQ (report.text, c.says);
+
+        if (c.rate != 44100)
+            continue;
+
+        for (int k = 0; k < irSampleCount; ++k)
+        {
+            const float left = k < c.frames ? ramp (0, k) : 0.0f;
+            const float others = k < c.frames ? c.rightChannel * (float) (c.channels - 1) : 0.0f;
+            const float expected = c.which == IRChannels::mix ? (left + others) / (float) c.channels : left;
+            ASSERT_NEAR (record.samples[511 - k], expected, 1.0e-6f) << "frame " << k;
         }
     }
 }

@@ -81,6 +81,7 @@ IR_EditorComponent::IR_EditorComponent()
             b.setButtonText (irFieldText (builtIn->displayName));
 
         b.addListener (this);
+        b.addMouseListener (this, false);
         addAndMakeVisible (b);
 
         auto& label = gainLabels[(size_t) i];
@@ -111,6 +112,18 @@ IR_EditorComponent::IR_EditorComponent()
     nameLabel.setEditable (true, true, false);
     nameLabel.addListener (this);
     addAndMakeVisible (nameLabel);
+
+    mixChannels.setTooltip (TRANS ("A stereo file gives its left channel; ticked, its channels mixed"));
+    mixChannels.setColour (juce::ToggleButton::textColourId, Design::colour (*this, Design::dialogTextColourId));
+    mixChannels.setColour (juce::ToggleButton::tickColourId, Design::colour (*this, Design::accentColourId));
+    addAndMakeVisible (mixChannels);
+
+    importReport.setName ("importReport");
+    importReport.setFont (juce::Font (Design::Type::small));
+    importReport.setJustificationType (juce::Justification::centredLeft);
+    importReport.setColour (juce::Label::textColourId, Design::colour (*this, Design::mutedColourId));
+    importReport.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (importReport);
 
     setSize (800, 250);
 }
@@ -145,6 +158,10 @@ void IR_EditorComponent::resized()
 
     waveform.setBounds (rect (0.0f, 0.58f * h, 0.875f * w, 0.4f * h));
     nameLabel.setBounds (rect (0.6775f * w, 0.612f * h, 0.2f * w, 0.12f * h));
+    // Over the waveform where a response's curve has died down: the report along
+    // its top, the choice under the name.
+    importReport.setBounds (rect (0.2f * w, 0.585f * h, 0.47f * w, 0.07f * h));
+    mixChannels.setBounds (rect (0.6775f * w, 0.88f * h, 0.2f * w, 0.1f * h));
 
     const bool hasUserIR = irList.getUserIR (selectedSlot) != nullptr;
     replaceButton.setBounds (rect (0.89f * w, (hasUserIR ? 0.62f : 0.716f) * h, 0.1f * w, 0.152f * h));
@@ -218,12 +235,19 @@ void IR_EditorComponent::importFile (int slot, const juce::File& file)
 {
     if (file != juce::File() && host != nullptr)
     {
-        const bool imported = importIRFile (irList, slot, file, [this] (const IRRecord& record, int target) {
-            host->getProtocol().chooseIR (&IR_EditorComponent::afterIRDataComing, &record, target);
-        });
+        IRImportReport report;
+        const auto channels = mixChannels.getToggleState() ? IRChannels::mix : IRChannels::first;
+        const bool imported = importIRFile (
+            irList, slot, file, [this] (const IRRecord& record, int target) {
+                host->getProtocol().chooseIR (&IR_EditorComponent::afterIRDataComing, &record, target);
+            },
+            channels, &report);
 
         if (imported)
+        {
+            importReport.setText (file.getFileName() + ": " + report.text, juce::dontSendNotification);
             host->updateCabInfo();
+        }
         else
             DialogHost::get().showMessage (TRANS ("I.R. Select"),
                                            TRANS ("\"FILE\" could not be read as audio. The cabinet keeps its impulse response.")
@@ -245,6 +269,21 @@ void IR_EditorComponent::resetSlot()
         host->getProtocol().chooseIR (&IR_EditorComponent::afterIRDataComing, irList.getEffectiveIR (slot), slot);
 
     selectSlot (slot);
+}
+
+void IR_EditorComponent::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    for (int i = 0; i < irSlotCount; ++i)
+    {
+        if (e.eventComponent != &cabButtons[(size_t) i])
+            continue;
+
+        // The clicks have chosen the slot already; a built-in keeps its name.
+        if (i == selectedSlot && irList.getUserIR (i) != nullptr)
+            nameLabel.showEditor();
+
+        return;
+    }
 }
 
 void IR_EditorComponent::labelTextChanged (juce::Label* label)

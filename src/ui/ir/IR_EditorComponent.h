@@ -39,6 +39,8 @@ public:
     void buttonClicked (juce::Button*) override;
     void imageRotarySliderValueChanged (KivImageRotarySlider*) override;
     void labelTextChanged (juce::Label*) override;
+    /** A double-click on a slot's button renames its response, as the name field does. */
+    void mouseDoubleClick (const juce::MouseEvent&) override;
 
     /** Ties the editor to the main panel; the table and the protocol object are asked
         of it each time, so nothing is left pointing at them once the panel is gone. */
@@ -78,6 +80,10 @@ public:
     juce::TextButton replaceButton;
     DrawWaveformComponent waveform;
     juce::Label nameLabel;
+    /** Off: a stereo file gives its left channel; on: its channels mixed. */
+    juce::ToggleButton mixChannels { TRANS ("Mix the channels") };
+    /** What the last import took from its file, e.g. "48 kHz stereo → 44.1 kHz, left channel, 512 samples". */
+    juce::Label importReport;
 
 private:
     void selectSlot (int slot);

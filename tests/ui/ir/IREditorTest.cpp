@@ -274,7 +274,7 @@ TEST_F (IREditorTest, ReplaceUploadsTheFilesFirstChannelAndResetBringsBackTheBui
     // A name outside ASCII: the unit receives 7-bit data only, the editor shows it whole.
     const juce::String fileName = juce::CharPointer_UTF8 ("Kabinet \xc5\xbdlu\xc5\xa5ou\xc4\x8dk\xc3\xbd.wav");
     const auto frames = responseFrames (2);
-    dialogs.fileAnswers.push_back (writeFile (fileName, irtest::wav24 (frames, 48000)));
+    dialogs.fileAnswers.push_back (writeFile (fileName, irtest::wav24 (frames, 44100)));
     const int uploadsBefore = unit->getIrUploadsStored();
 
     editor->buttonClicked (&editor->replaceButton);
@@ -303,6 +303,7 @@ TEST_F (IREditorTest, ReplaceUploadsTheFilesFirstChannelAndResetBringsBackTheBui
     EXPECT_EQ (editor->cabButtons[5].getButtonText(), fileName);
     EXPECT_EQ (editor->nameLabel.getText(), fileName);
     EXPECT_EQ (panel->cabNameLabel.getText(), fileName);
+    EXPECT_EQ (editor->importReport.getText(), fileName + ": 44.1 kHz mono, 512 samples");
     EXPECT_TRUE (editor->nameLabel.isEnabled());
     EXPECT_TRUE (editor->resetButton.isVisible());
     EXPECT_EQ (editor->replaceButton.getY(), 155); // 0.62 x 250
@@ -396,6 +397,21 @@ TEST_F (IREditorTest, RenamingStoresAtMost47BytesAtACharacterBoundaryAndClosingS
     auto* editor = openEditorWithVolumes();
     ASSERT_NE (editor, nullptr);
     ASSERT_TRUE (editor->nameLabel.isEnabled());
+
+    // A double-click on the slot's button opens the same field; a built-in's does not.
+    const auto doubleClickOn = [editor] (juce::Component& c) {
+        const auto now = juce::Time::getCurrentTime();
+        editor->mouseDoubleClick (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f,
+                                                    0.0f, 0.0f, 0.0f, &c, &c, now, {}, now, 2, false));
+    };
+    doubleClickOn (editor->cabButtons[4]);
+    EXPECT_TRUE (editor->nameLabel.isBeingEdited());
+    editor->nameLabel.hideEditor (true);
+    editor->buttonClicked (&editor->cabButtons[0]);
+    doubleClickOn (editor->cabButtons[0]);
+    EXPECT_FALSE (editor->nameLabel.isBeingEdited());
+    editor->buttonClicked (&editor->cabButtons[4]);
+    ASSERT_TRUE (settle());
 
     const juce::String e = juce::CharPointer_UTF8 ("\xc3\xa9");            // two bytes
     const juce::String clef = juce::CharPointer_UTF8 ("\xf0\x9d\x84\x9e"); // four bytes
