@@ -153,6 +153,9 @@ public:
     /** The text of the status line ("Reading presets 37 / 128", "The unit is not answering…"). */
     juce::String getStatusText() const;
 
+    /** The second line of the "not answering" banner: what the user can try. */
+    static constexpr const char* silenceAdvice = "Check the USB cable, or switch the unit off and on again.";
+
     /** Runs every device event queued so far (tests; the message loop does it too). */
     void applyPendingDeviceEvents() { deviceEvents.drain(); }
 

@@ -435,7 +435,9 @@ void MainContentComponent::updateStatus()
                      ? describeRequest (head)
                      : juce::String();
 
-    const auto silence = waitingFor.isEmpty() ? juce::String() : "The unit is not answering (" + waitingFor + ")";
+    // Says what to try too: the usual causes are a loose cable and a unit that hangs.
+    const auto silence = waitingFor.isEmpty() ? juce::String()
+                                              : "The unit is not answering (" + waitingFor + ")\n" + silenceAdvice;
 
     if (noDeviceLabel.isVisible())
     {

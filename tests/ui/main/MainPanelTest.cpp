@@ -163,6 +163,8 @@ TEST_F (MainPanelTest, ProgressWhileReadingAndASilentUnitAreShownInPlaceOfNoDevi
     ASSERT_TRUE (pumpUntil ([this] { return panel->getStatusText().startsWith ("The unit is not answering (reading preset "); },
                             8000))
         << panel->getStatusText();
+    EXPECT_TRUE (panel->getStatusText().endsWith (")\nCheck the USB cable, or switch the unit off and on again."))
+        << panel->getStatusText();
 
     unit->setSilent (false);
     unit->setReplyDelay (0);
