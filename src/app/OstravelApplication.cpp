@@ -6,6 +6,7 @@
 #include "sim/SimulatedUnit.h"
 #include "ui/Design.h"
 #include "ui/main/MainContentComponent.h"
+#include "ui/settings/EditorSettingsComponent.h"
 #include "ui/demo/DemoUnitWindow.h"
 
 #include "transport/Transport.h"
@@ -90,13 +91,20 @@ void OstravelApplication::initialise (const juce::String& commandLine)
     window->setUsingNativeTitleBar (true);
 
     auto root = std::make_unique<RootComponent>();
-    root->setContent (std::make_unique<MainContentComponent>());
+    auto content = std::make_unique<MainContentComponent>();
+    auto& panel = *content;
+    root->setContent (std::move (content));
     window->setContentOwned (root.release(), true);
 
     // The main panel has found the configuration file's place as it was built; the
-    // window's settings live beside it.
+    // window's settings live beside it, and so do the user's preferences.
     if (ostravel::ConfigLoader::fullpath.isNotEmpty())
+    {
         windowState = std::make_unique<WindowState::Keeper> (WindowState::settingsFileBeside (juce::File (ostravel::ConfigLoader::fullpath)));
+        panel.settings.preferences = &windowState->getProperties();
+    }
+
+    EditorSettingsComponent::applyRememberedGesture (windowState != nullptr ? &windowState->getProperties() : nullptr);
 
     // The system window is created once everything that shapes it is set: switching
     // the title bar or the resizability of a window already on the desktop makes
@@ -180,11 +188,11 @@ void OstravelApplication::shutdown()
     if (windowState != nullptr)
         windowState->flush();
 
-    windowState = nullptr;
-
     // The main window deletes the transport, which holds the unit's ports open; the
-    // unit and its backend go after it.
+    // unit and its backend go after it. Its dialogs (the settings write the user's
+    // preferences into the window's settings file) go with it, before that file.
     mainWindow = nullptr;
+    windowState = nullptr;
     demoWindow = nullptr;
     demoUnit = nullptr;
 

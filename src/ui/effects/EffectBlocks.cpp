@@ -208,6 +208,9 @@ void configureKnob (KivImageRotarySlider& knob, double end, double interval)
     knob.knobBackground->setVisible (false);
     knob.framesPerRow = 12;
     knob.dragMode = 1;
+
+    // The effects' knobs have no units of their own: they read as a share of their travel.
+    knob.textFromValue = [] (double v) { return juce::String (juce::roundToInt (v)) + "%"; };
 }
 int typeIn (const PanelState& state, Block block)
 {

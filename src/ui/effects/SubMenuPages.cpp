@@ -172,6 +172,7 @@ BoostPage::BoostPage (PanelHost& panelHost) : SubMenuPage (panelHost)
     pvbSlider->setName ("pvbSlider");
     pvbSlider->setTitle ("Boost level");
     pvbSlider->stripImage = std::make_unique<juce::Image> (Pictures::get ("knob_ir_volume.png"));
+    pvbSlider->textFromValue = [] (double v) { return juce::String::formatted ("%.1fdB", v); };
     pvbSlider->addListener (this);
     addAndMakeVisible (*pvbSlider);
 

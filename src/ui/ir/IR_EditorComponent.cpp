@@ -96,6 +96,20 @@ IR_EditorComponent::IR_EditorComponent()
         knob.addListener (this);
         knob.setSize (strip.getWidth() / 12, strip.getWidth() / 12);
         knob.setSliderValue (initialVolume, false);
+
+        // A notch or a key moves one whole volume (0.12 dB): a tenth changes nothing
+        // on the unit. The bubble and the typed value speak in decibels, as the label.
+        knob.step = 1.0;
+        knob.textFromValue = [] (double v) { return gainText ((float) v); };
+        knob.valueFromText = [] (const juce::String& typed) -> std::optional<double> {
+            const auto text = typed.trim().replaceCharacter (0x2212, '-');
+
+            if (! text.containsAnyOf ("0123456789"))
+                return std::nullopt;
+
+            return (text.getDoubleValue() + 6.0) / 12.0 * 100.0;
+        };
+
         // The unit's volumes are not known yet: a turn now would overwrite all
         // eight of them with the placeholder values.
         knob.setEnabled (false);

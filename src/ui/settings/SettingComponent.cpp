@@ -3,6 +3,8 @@
 
 #include "ui/DialogHost.h"
 #include "ui/settings/AboutComponent.h"
+#include "ui/settings/EditorSettingsComponent.h"
+#include "ui/settings/SettingData.h"
 #include "ui/settings/MidiSettingsComponent.h"
 
 SettingComponent::SettingComponent (SettingData& settingsToUse)
@@ -15,6 +17,7 @@ SettingComponent::SettingComponent (SettingData& settingsToUse)
     tabs->setOutline (0);
     tabs->addTab ("MIDI", juce::Colours::lightgrey, new MidiSettingsComponent (&settings), true);
     tabs->addTab ("About", juce::Colours::lightgrey, new AboutComponent(), true);
+    tabs->addTab ("Editor", juce::Colours::lightgrey, new EditorSettingsComponent (settings.preferences), true);
 
     // The framework leaves the tabs out of keyboard navigation and fences the bar off
     // as a container of its own; here Tab passes through the tabs into the page and
@@ -56,6 +59,11 @@ MidiSettingsComponent* SettingComponent::getMidiPage() const
 AboutComponent* SettingComponent::getAboutPage() const
 {
     return dynamic_cast<AboutComponent*> (tabs->getTabContentComponent (1));
+}
+
+EditorSettingsComponent* SettingComponent::getEditorPage() const
+{
+    return dynamic_cast<EditorSettingsComponent*> (tabs->getTabContentComponent (2));
 }
 
 void SettingComponent::buttonClicked (juce::Button* b)

@@ -7,11 +7,12 @@
 struct SettingData;
 class MidiSettingsComponent;
 class AboutComponent;
+class EditorSettingsComponent;
 
 /**
-    The settings dialog: a "MIDI" page for choosing the ports by hand and an "About"
-    page, with a "Close" button under them. Nothing is kept or saved; a port choice
-    takes effect at once.
+    The settings dialog: a "MIDI" page for choosing the ports by hand, an "About"
+    page and an "Editor" page (how the knobs turn), with a "Close" button under
+    them. Every choice takes effect at once; only the editor's own are remembered.
 */
 class SettingComponent : public juce::Component,
                          public juce::ModalComponentManager::Callback,
@@ -32,6 +33,7 @@ public:
 
     MidiSettingsComponent* getMidiPage() const;
     AboutComponent* getAboutPage() const;
+    EditorSettingsComponent* getEditorPage() const;
 
     SettingData& settings;
     SettingsLookAndFeel lookAndFeel;

@@ -5,6 +5,8 @@
 #include "support/TestUtilities.h"
 #include "ui/main/MainContentComponent.h"
 #include "ui/settings/AboutComponent.h"
+#include "ui/settings/EditorSettingsComponent.h"
+#include "ui/widgets/KivImageRotarySlider.h"
 #include "ui/settings/MidiSettingsComponent.h"
 #include "ui/settings/SettingComponent.h"
 #include "ui/settings/SettingsDialogs.h"
@@ -139,7 +141,7 @@ TEST_F (SettingsDialogTest, OpensAsASmallFixedWindowWithMidiInFrontAndCloseEndsI
     auto& content = dynamic_cast<SettingComponent&> (*dialog->content);
     EXPECT_EQ (content.getBounds().getWidth(), 400);
     EXPECT_EQ (content.getBounds().getHeight(), 300);
-    EXPECT_EQ (content.tabs->getTabNames(), (juce::StringArray { "MIDI", "About" }));
+    EXPECT_EQ (content.tabs->getTabNames(), (juce::StringArray { "MIDI", "About", "Editor" }));
     EXPECT_EQ (content.tabs->getCurrentTabIndex(), 0);
     EXPECT_EQ (content.tabs->getTabBarDepth(), 30);
     EXPECT_EQ (content.closeButton->getButtonText(), "Close");
@@ -284,7 +286,7 @@ TEST_F (SettingsDialogTest, KeyboardReachesTheTabsPortsAndCloseAndReturnPresses)
     auto& bar = content.tabs->getTabbedButtonBar();
 
     const auto order = juce::KeyboardFocusTraverser().getAllComponents (&content);
-    const std::vector<juce::Component*> expected { bar.getTabButton (0), bar.getTabButton (1), page->inputBox.get(),
+    const std::vector<juce::Component*> expected { bar.getTabButton (0), bar.getTabButton (1), bar.getTabButton (2), page->inputBox.get(),
                                                    page->outputBox.get(), content.closeButton.get() };
     EXPECT_EQ (order, expected);
 
@@ -364,4 +366,35 @@ TEST_F (SettingsDialogTest, AboutFollowsFirmwareChangesOnTheMessageThreadOnly)
     dialogs.dialogs.clear();
     flushMessages();
     EXPECT_EQ (ostravel::KivMessageManager::getInstance()->getNumListeners(), listenersOpen - 1);
+}
+
+//==============================================================================
+TEST_F (SettingsDialogTest, TheKnobsChoiceHoldsAtOnceAndIsRememberedForTheNextRun)
+{
+    const juce::TemporaryFile file (".settings");
+    juce::PropertiesFile preferences (file.getFile(), juce::PropertiesFile::Options());
+    settings.preferences = &preferences;
+
+    auto& content = open();
+    auto* page = content.getEditorPage();
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (page->knobsBox.getText(), "Turn around the centre") << "the turn by angle stays the default";
+
+    chooseItem (page->knobsBox, "Drag up and down");
+    EXPECT_EQ (KivImageRotarySlider::getGesture(), KivImageRotarySlider::Gesture::vertical);
+    ASSERT_TRUE (preferences.save());
+
+    // The next run: a fresh process starts with the default until it reads the file.
+    KivImageRotarySlider::setGesture (KivImageRotarySlider::Gesture::rotary);
+    const juce::PropertiesFile reread (file.getFile(), juce::PropertiesFile::Options());
+    EditorSettingsComponent::applyRememberedGesture (&reread);
+    EXPECT_EQ (KivImageRotarySlider::getGesture(), KivImageRotarySlider::Gesture::vertical);
+
+    // Without a preferences file, or with a value it does not know, the default.
+    EditorSettingsComponent::applyRememberedGesture (nullptr);
+    EXPECT_EQ (KivImageRotarySlider::getGesture(), KivImageRotarySlider::Gesture::rotary);
+    preferences.setValue (EditorSettingsComponent::knobGestureKey, "sideways");
+    KivImageRotarySlider::setGesture (KivImageRotarySlider::Gesture::vertical);
+    EditorSettingsComponent::applyRememberedGesture (&preferences);
+    EXPECT_EQ (KivImageRotarySlider::getGesture(), KivImageRotarySlider::Gesture::rotary);
 }

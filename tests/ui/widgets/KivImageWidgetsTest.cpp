@@ -2,20 +2,32 @@
 // synthesized mouse and key events and drawn into images.
 #include "ui/widgets/KivImageRotarySlider.h"
 #include "ui/widgets/KivImageToggleButton.h"
+#include "support/TestUtilities.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace
 {
-juce::MouseEvent mouseAt (juce::Component& c, float x, float y, bool dragged)
+juce::MouseEvent mouseAt (juce::Component& c, float x, float y, bool dragged, juce::ModifierKeys mods = {})
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
-    return juce::MouseEvent (source, { x, y }, {}, 1.0f, 0, 0, 0, 0, &c, &c, juce::Time::getCurrentTime(), { x, y },
+    return juce::MouseEvent (source, { x, y }, mods, 1.0f, 0, 0, 0, 0, &c, &c, juce::Time::getCurrentTime(), { x, y },
                              juce::Time::getCurrentTime(), 1, dragged);
 }
+
+const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
+
+/** The knob gesture is the user's choice for every knob: a test that changes it puts it back. */
+struct ScopedGesture
+{
+    explicit ScopedGesture (KivImageRotarySlider::Gesture g) { KivImageRotarySlider::setGesture (g); }
+    ~ScopedGesture() { KivImageRotarySlider::setGesture (KivImageRotarySlider::Gesture::rotary); }
+};
 
 struct Recorder : KivImageRotarySlider::Listener
 {
@@ -276,4 +288,211 @@ TEST (KivImagePictures, AToggleWithoutPicturesDrawsNothingAndStillToggles)
     toggle.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (toggle.getToggleState());
+}
+
+//==============================================================================
+TEST (KivImageRotarySlider, DragsFromWhereTheKnobStandsWithTheVerticalGestureOrShift)
+{
+    struct Case
+    {
+        const char* what;
+        KivImageRotarySlider::Gesture gesture;
+        juce::ModifierKeys mods;
+        float afterPress, afterUp40, afterDown20;
+    };
+
+    using G = KivImageRotarySlider::Gesture;
+    const Case cases[] = {
+        // 200 pixels take the knob over its range; Shift ten times as many.
+        { "vertical gesture", G::vertical, {}, 20, 40, 30 },
+        { "vertical gesture with Shift", G::vertical, shift, 20, 22, 21 },
+        { "rotary gesture with Shift", G::rotary, shift, 20, 22, 21 },
+        // Without either the press points the knob at 12 o'clock, then follows the angle.
+        { "rotary gesture", G::rotary, {}, 50, 50, 50 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedGesture gesture (c.gesture);
+        auto knob = standardKnob();
+        knob->setSliderValue (20, false);
+
+        knob->mouseDown (mouseAt (*knob, 30, 2, false, c.mods));
+        EXPECT_FLOAT_EQ (knob->value, c.afterPress);
+
+        for (float y = 1; y >= -38; --y)
+            knob->mouseDrag (mouseAt (*knob, 30, y, true, c.mods));
+        EXPECT_FLOAT_EQ (knob->value, c.afterUp40);
+
+        knob->mouseDrag (mouseAt (*knob, 30, -18, true, c.mods));
+        EXPECT_FLOAT_EQ (knob->value, c.afterDown20);
+        knob->mouseUp (mouseAt (*knob, 30, -18, true, c.mods));
+    }
+
+    // Shift pressed or let go halfway: the knob goes on from where it is, and the
+    // fine steps add up below the interval instead of being lost to rounding.
+    ScopedGesture gesture (G::vertical);
+    auto knob = standardKnob();
+    knob->setSliderValue (60, false);
+    knob->mouseDown (mouseAt (*knob, 30, 100, false));
+    knob->mouseDrag (mouseAt (*knob, 30, 80, true));
+    EXPECT_FLOAT_EQ (knob->value, 70);
+
+    for (float y = 79; y >= 60; --y)
+        knob->mouseDrag (mouseAt (*knob, 30, y, true, shift));
+    EXPECT_FLOAT_EQ (knob->value, 71);
+
+    knob->mouseDrag (mouseAt (*knob, 30, -200, true));
+    EXPECT_FLOAT_EQ (knob->value, 100);
+    knob->mouseDrag (mouseAt (*knob, 30, -190, true));
+    EXPECT_FLOAT_EQ (knob->value, 95) << "past the end the knob waits at it, never beyond";
+}
+
+TEST (KivImageRotarySlider, WheelAndKeysTakeFineStepsWithShiftAndBigOnesWithPageKeys)
+{
+    // As the impulse-response volumes: steps of a whole unit on a range with tenths.
+    auto knob = standardKnob (0.1);
+    knob->step = 1.0;
+    knob->setSliderValue (50, false);
+
+    juce::MouseWheelDetails up {};
+    up.deltaY = 0.1f;
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        float expected;
+    };
+    const Step steps[] = {
+        { "wheel", [&] { knob->mouseWheelMove (mouseAt (*knob, 30, 30, false), up); }, 51.0f },
+        { "wheel with Shift", [&] { knob->mouseWheelMove (mouseAt (*knob, 30, 30, false, shift), up); }, 51.1f },
+        { "arrow", [&] { knob->keyPressed (juce::KeyPress (juce::KeyPress::upKey)); }, 52.1f },
+        { "arrow with Shift", [&] { knob->keyPressed (juce::KeyPress (juce::KeyPress::downKey, shift, 0)); }, 52.0f },
+        { "page down", [&] { knob->keyPressed (juce::KeyPress (juce::KeyPress::pageDownKey)); }, 42.0f },
+        { "home", [&] { knob->keyPressed (juce::KeyPress (juce::KeyPress::homeKey)); }, 0.0f },
+    };
+
+    for (const auto& s : steps)
+    {
+        s.act();
+        EXPECT_NEAR (knob->value, s.expected, 1.0e-4) << s.what;
+    }
+
+    // A knob of whole steps has no finer one to give.
+    auto whole = standardKnob (1.0);
+    EXPECT_DOUBLE_EQ (whole->stepSize(), 1.0);
+    EXPECT_DOUBLE_EQ (whole->fineStepSize(), 1.0);
+}
+
+TEST (KivImageRotarySlider, ABubbleShowsTheValueInItsUnitsWhileItTurns)
+{
+    juce::Component window;
+    window.setSize (400, 300);
+    auto knob = standardKnob();
+    knob->textFromValue = [] (double v) { return juce::String (juce::roundToInt (v)) + "%"; };
+    knob->setTopLeftPosition (100, 100);
+    window.addAndMakeVisible (*knob);
+
+    EXPECT_EQ (knob->getValueBubble(), nullptr);
+
+    knob->mouseDown (mouseAt (*knob, 30, 2, false));
+    auto* bubble = knob->getValueBubble();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_EQ (bubble->getParentComponent(), &window) << "drawn above the panels, not clipped by the knob's";
+    EXPECT_LT (bubble->getBottom(), 100) << "above the knob";
+    EXPECT_EQ (bubble->getTitle(), "50%");
+
+    knob->mouseDrag (mouseAt (*knob, 58, 30, true));
+    EXPECT_EQ (bubble->getTitle(), "80%");
+    knob->mouseUp (mouseAt (*knob, 58, 30, true));
+    EXPECT_NE (knob->getValueBubble(), nullptr) << "lingers a moment after the release";
+    EXPECT_TRUE (testutil::pumpUntil ([&] { return knob->getValueBubble() == nullptr; }, 3000));
+
+    // A wheel notch shows it too; a value set from code (the unit's) does not.
+    juce::MouseWheelDetails up {};
+    up.deltaY = 0.1f;
+    knob->mouseWheelMove (mouseAt (*knob, 30, 30, false), up);
+    EXPECT_NE (knob->getValueBubble(), nullptr);
+
+    // When the knob's panel closes the bubble goes with it.
+    knob->setVisible (false);
+    EXPECT_TRUE (testutil::pumpUntil ([&] { return knob->getValueBubble() == nullptr; }, 1000));
+    knob->setVisible (true);
+    knob->setSliderValue (10, true);
+    EXPECT_EQ (knob->getValueBubble(), nullptr);
+}
+
+TEST (KivImageRotarySlider, ADoubleClickTypesAValueAsOneTurn)
+{
+    juce::Component window;
+    window.setSize (400, 300);
+    auto knob = standardKnob (0.1);
+    // Decibels on a 0..100 knob, as the impulse-response volumes.
+    knob->textFromValue = [] (double v) { return juce::String::formatted ("%.1fdB", v / 100.0 * 12.0 - 6.0); };
+    knob->valueFromText = [] (const juce::String& t) -> std::optional<double> {
+        if (! t.containsAnyOf ("0123456789"))
+            return std::nullopt;
+        return (t.getDoubleValue() + 6.0) / 12.0 * 100.0;
+    };
+    knob->setTopLeftPosition (100, 100);
+    window.addAndMakeVisible (*knob);
+    knob->setSliderValue (50, false);
+
+    struct Turns : KivImageRotarySlider::Listener
+    {
+        void imageRotarySliderValueChanged (KivImageRotarySlider* k) override { log << "value " << k->valueText() << ";"; }
+        void imageRotarySliderTurnStarted (KivImageRotarySlider*) override { log << "start;"; }
+        void imageRotarySliderTurnEnded (KivImageRotarySlider*) override { log << "end;"; }
+        juce::String log;
+    } turns;
+    knob->addListener (&turns);
+
+    // The field answers Return and Escape through the message queue.
+    const auto settle = [] {
+        bool done = false;
+        juce::MessageManager::callAsync ([&done] { done = true; });
+        EXPECT_TRUE (testutil::pumpUntil ([&done] { return done; }, 2000));
+    };
+
+    const auto type = [&] (const juce::String& text, int key) {
+        knob->showValueEntry();
+        auto* entry = knob->getValueEntry();
+        EXPECT_NE (entry, nullptr);
+        if (entry == nullptr)
+            return;
+        entry->setText (text);
+        entry->keyPressed (juce::KeyPress (key));
+        settle();
+    };
+
+    type ("-3", juce::KeyPress::returnKey);
+    EXPECT_EQ (turns.log, "start;value -3.0dB;end;");
+    EXPECT_NEAR (knob->value, 25.0f, 1.0e-4);
+    EXPECT_EQ (knob->getValueEntry(), nullptr);
+
+    turns.log.clear();
+    type ("+2", juce::KeyPress::escapeKey);
+    EXPECT_EQ (turns.log, "") << "Escape leaves the knob as it was";
+    EXPECT_EQ (knob->getValueEntry(), nullptr);
+
+    // Not a number: the field stays open and says what it takes.
+    type ("loud", juce::KeyPress::returnKey);
+    EXPECT_EQ (turns.log, "");
+    ASSERT_NE (knob->getValueEntry(), nullptr);
+    ASSERT_NE (knob->getValueBubble(), nullptr);
+    EXPECT_EQ (knob->getValueBubble()->getTitle(), "From -6.0dB to 6.0dB");
+
+    // Beyond the range: the end of it.
+    knob->getValueEntry()->setText ("40");
+    knob->getValueEntry()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    settle();
+    EXPECT_FLOAT_EQ (knob->value, 100.0f);
+    EXPECT_EQ (turns.log, "start;value 6.0dB;end;");
+
+    // A disabled knob opens nothing.
+    knob->setEnabled (false);
+    knob->showValueEntry();
+    EXPECT_EQ (knob->getValueEntry(), nullptr);
 }
