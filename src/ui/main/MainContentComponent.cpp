@@ -226,8 +226,10 @@ void MainContentComponent::createSignalChain()
     pathButton.setToggleState (true, juce::dontSendNotification);
     addChildComponent (pathButton);
 
-    styleLabel (noDeviceLabel, "No Device", Design::Type::caption, centred, juce::Colour (0xfffdffff));
+    styleLabel (noDeviceLabel, lookingForUnitText, Design::Type::caption, centred, juce::Colour (0xfffdffff));
     addAndMakeVisible (noDeviceLabel);
+    styleLabel (unpluggedLabel, unpluggedAdvice(), Design::Type::small, centred, role (Design::mutedColourId));
+    addChildComponent (unpluggedLabel);
 
     setPictures (delayPedal, Pictures::get ("chain_delay_0.png"));
     setPictures (chorusPedal, Pictures::get ("chain_chorus_0.png"));
@@ -407,6 +409,7 @@ void MainContentComponent::resized()
         settingsButton.setBounds (s.x (548), s.y (21) - height / 2, s.x (32), height);
     }
     place (noDeviceLabel, 32, 112, 576, 32);
+    place (unpluggedLabel, 32, 144, 576, 24);
     place (presetExportButton, 74, 48, 64, 24);
     place (presetImportButton, 143, 48, 64, 24);
     {

@@ -156,6 +156,14 @@ public:
     /** The second line of the "not answering" banner: what the user can try. */
     static constexpr const char* silenceAdvice = "Check the USB cable, or switch the unit off and on again.";
 
+    /** Without a unit, said under "No Device": nothing is to be done in the editor. */
+    static juce::String unpluggedAdvice() { return juce::String::fromUTF8 ("Unit unplugged \xe2\x80\x94 plug it in and the editor reconnects by itself"); }
+
+    /** What the status says at the start while the ports are first looked at, so an
+        attached unit is not greeted with "No Device"; for lookingForUnitMs at most. */
+    static constexpr const char* lookingForUnitText = "Looking for the unit";
+    static constexpr int lookingForUnitMs = 3000;
+
     /** Runs every device event queued so far (tests; the message loop does it too). */
     void applyPendingDeviceEvents() { deviceEvents.drain(); }
 
@@ -211,6 +219,7 @@ public:
     juce::TextButton irExportButton { "Export" };
     juce::ImageButton settingsButton;
     juce::Label noDeviceLabel;
+    juce::Label unpluggedLabel;
     juce::TextButton presetExportButton { "Export" };
     juce::TextButton presetImportButton { "Import" };
     juce::TextButton tapButton { "TAP" };
@@ -231,6 +240,12 @@ public:
     juce::Label statusLabel;
 
 private:
+    /** "No Device", or lookingForUnitText at the start until a unit is found or the
+        time for it is up. */
+    juce::String idleDeviceText();
+    bool lookingForUnit = true;
+    const double createdAtMs = juce::Time::getMillisecondCounterHiRes();
+
     // Construction and layout (MainContentComponent.cpp).
     /** The panel's widgets, area by area, back to front. */
     void createWidgets();

@@ -328,6 +328,12 @@ void MainContentComponent::setConnectStatus (bool connected)
 
     noDeviceLabel.setVisible (! connected);
 
+    if (connected)
+    {
+        lookingForUnit = false;
+        unpluggedLabel.setVisible (false);
+    }
+
     for (auto* c : getDeviceWidgets())
         c->setVisible (connected);
 
@@ -348,7 +354,10 @@ void MainContentComponent::setConnectStatus (bool connected)
         c->setVisible (false);
 
     if (! panelState.readingUnit)
-        noDeviceLabel.setText ("No Device", juce::dontSendNotification);
+    {
+        noDeviceLabel.setText (idleDeviceText(), juce::dontSendNotification);
+        unpluggedLabel.setVisible (! lookingForUnit);
+    }
 
     KivMidiTransmission::firmwareVersion = 0;
     ostravel::KivMessageManager::postNotification (ostravel::KivNotification::FirmwareVersionChange { 0 });
@@ -402,6 +411,16 @@ void MainContentComponent::timerCallback()
         DialogHost::get().showMessage ("Configuration file", text, "Close");
 }
 
+juce::String MainContentComponent::idleDeviceText()
+{
+    // The first scan of the ports comes a second after the start: an attached unit
+    // is found then, and would otherwise be greeted with "No Device" first.
+    if (lookingForUnit && juce::Time::getMillisecondCounterHiRes() - createdAtMs >= lookingForUnitMs)
+        lookingForUnit = false;
+
+    return lookingForUnit ? juce::String (lookingForUnitText) : juce::String ("No Device");
+}
+
 juce::String MainContentComponent::getStatusText() const
 {
     return noDeviceLabel.isVisible() ? noDeviceLabel.getText() : statusLabel.getText();
@@ -441,7 +460,7 @@ void MainContentComponent::updateStatus()
 
     if (noDeviceLabel.isVisible())
     {
-        juce::String text = "No Device";
+        juce::String text = idleDeviceText();
 
         if (panelState.readingUnit && portsOpen)
         {
@@ -459,6 +478,7 @@ void MainContentComponent::updateStatus()
             text = silence;
 
         noDeviceLabel.setText (text, juce::dontSendNotification);
+        unpluggedLabel.setVisible (text == "No Device");
         statusLabel.setVisible (false);
         return;
     }

@@ -95,7 +95,7 @@ MidiMonitorComponent::MidiMonitorComponent (ostravel::KIV_MIDI_IO& io, const Kiv
 
     auto& header = table.getHeader();
     const auto flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable;
-    header.addColumn ("Time (ms)", columnId (Column::time), 84, 60, 140, flags);
+    header.addColumn ("Time", columnId (Column::time), 96, 60, 140, flags);
     header.addColumn ("Direction", columnId (Column::direction), 84, 60, 140, flags);
     header.addColumn ("Bytes", columnId (Column::bytes), 330, 80, 2000, flags);
     header.addColumn ("Meaning", columnId (Column::meaning), 380, 120, 4000, flags);
@@ -351,6 +351,13 @@ void MidiMonitorComponent::paintCell (juce::Graphics& g, int rowNumber, int id, 
 juce::String MidiMonitorComponent::getCellTooltip (int rowNumber, int id)
 {
     const auto column = columnOf (id);
+
+    if (column == Column::time)
+    {
+        const auto* row = model.getVisibleRow (rowNumber);
+        return row != nullptr ? MidiMonitorModel::sinceOpenedText (*row) : juce::String();
+    }
+
     return column == Column::bytes || column == Column::meaning ? model.getCellText (rowNumber, column) : juce::String();
 }
 

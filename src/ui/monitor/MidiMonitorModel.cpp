@@ -2,6 +2,8 @@
 
 #include "protocol/IRMessages.h"
 
+#include <cmath>
+
 namespace
 {
 using Event = ostravel::KIV_MIDI_IO::Monitor::Event;
@@ -11,9 +13,10 @@ using Event = ostravel::KIV_MIDI_IO::Monitor::Event;
 constexpr size_t maxUploadRows = 8 * irUploadMessageCount;
 } // namespace
 
-MidiMonitorModel::MidiMonitorModel (const KivMidiTransmission* s, double origin)
+MidiMonitorModel::MidiMonitorModel (const KivMidiTransmission* s, double origin, juce::int64 originClock)
     : state (s),
       originMs (origin),
+      originClockMs ((double) originClock),
       describer (s)
 {
 }
@@ -63,6 +66,7 @@ void MidiMonitorModel::add (const std::vector<MidiTrafficTap::Event>& events, in
 void MidiMonitorModel::append (Row row)
 {
     row.number = nextNumber++;
+    row.clockMs = originClockMs + row.timeMs;
     noteUploadStep (row);
     store (std::move (row));
 }
@@ -240,7 +244,11 @@ juce::String MidiMonitorModel::cellText (const Row& row, Column column)
     switch (column)
     {
         case Column::time:
-            return juce::String (row.timeMs, 1);
+        {
+            const auto ms = (juce::int64) std::floor (row.clockMs);
+            const auto millis = (int) (((ms % 1000) + 1000) % 1000);
+            return juce::Time (ms).formatted ("%H:%M:%S") + "." + juce::String (millis).paddedLeft ('0', 3);
+        }
         case Column::direction:
             if (row.isNotice)
                 return {};
@@ -256,6 +264,11 @@ juce::String MidiMonitorModel::cellText (const Row& row, Column column)
     }
 
     return {};
+}
+
+juce::String MidiMonitorModel::sinceOpenedText (const Row& row)
+{
+    return juce::String (row.timeMs / 1000.0, 3) + " s after the monitor opened";
 }
 
 juce::String MidiMonitorModel::getCellText (int visibleIndex, Column column) const

@@ -42,6 +42,7 @@ public:
     {
         juce::uint64 number = 0; // counts every row ever added
         double timeMs = 0.0;     // since the monitor opened
+        double clockMs = 0.0;    // the clock time, in ms since 1970
         ostravel::KIV_MIDI_IO::Monitor::Event what = ostravel::KIV_MIDI_IO::Monitor::Event::sent;
         bool isNotice = false; // a line of the monitor's own, not a message
         MidiMessageKind kind = MidiMessageKind::other;
@@ -52,8 +53,9 @@ public:
     };
 
     /** `state` names presets and controls (may be null); times count from `originMs`
-        (Time::getMillisecondCounterHiRes). */
-    MidiMonitorModel (const KivMidiTransmission* state, double originMs);
+        (Time::getMillisecondCounterHiRes), which the clock showed as `originClockMs`
+        (Time::currentTimeMillis; now when left out). */
+    MidiMonitorModel (const KivMidiTransmission* state, double originMs, juce::int64 originClockMs = juce::Time::currentTimeMillis());
 
     /** Adds what the tap took, and a notice of `lost` messages that did not fit it. */
     void add (const std::vector<MidiTrafficTap::Event>& events, int lost);
@@ -84,7 +86,11 @@ public:
     int takeVisibleRowsDropped();
 
     juce::String getCellText (int visibleIndex, Column column) const;
+
+    /** The time column shows the clock ("14:05:09.262", local time), which the user can
+        set beside a log of their own; the time since the monitor opened is its tooltip. */
     static juce::String cellText (const Row& row, Column column);
+    static juce::String sinceOpenedText (const Row& row);
 
     /** The visible rows of `selection`, one line each, columns separated by tabs. */
     juce::String copyText (const juce::SparseSet<int>& selection) const;
@@ -99,6 +105,7 @@ private:
 
     const KivMidiTransmission* state;
     const double originMs;
+    const double originClockMs;
     MidiStreamDescriber describer;
 
     std::deque<Row> rows, held;

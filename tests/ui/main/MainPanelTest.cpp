@@ -90,7 +90,7 @@ TEST_F (MainPanelTest, TheReadOutShowsTheUnitsPresetChainTableAndCabinet)
 
     EXPECT_TRUE (panel->noDeviceLabel.isVisible());
     EXPECT_FALSE (panel->tapButton.isVisible());
-    EXPECT_EQ (panel->noDeviceLabel.getText(), "No Device");
+    EXPECT_EQ (panel->noDeviceLabel.getText(), MainContentComponent::lookingForUnitText);
 
     ASSERT_TRUE (connect());
 
@@ -498,6 +498,26 @@ TEST_F (MainPanelTest, GlobalTapFollowsTheUnitAndSendsTheSettingsByte)
     EXPECT_FALSE (panel->globalTapOn);
 }
 
+TEST_F (MainPanelTest, AStartWithoutAUnitLooksForItAWhileThenSaysHowToConnectIt)
+{
+    unit->unplug();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    // The first look at the ports is a second away: no "No Device" before it.
+    EXPECT_EQ (panel->getStatusText(), MainContentComponent::lookingForUnitText);
+    EXPECT_FALSE (panel->unpluggedLabel.isVisible());
+
+    ASSERT_TRUE (pumpUntil ([this] { return panel->getStatusText() == "No Device"; }, MainContentComponent::lookingForUnitMs + 3000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 1000.0) << "not before the first scan has had its chance";
+    EXPECT_TRUE (panel->unpluggedLabel.isVisible());
+    EXPECT_EQ (panel->unpluggedLabel.getText(), MainContentComponent::unpluggedAdvice());
+
+    // Plugged in: the read-out says what it does, the advice goes.
+    unit->plug();
+    ASSERT_TRUE (connect());
+    EXPECT_FALSE (panel->unpluggedLabel.isVisible());
+}
+
 TEST_F (MainPanelTest, UnpluggingShowsNoDeviceClosesTheChooserLaterAndPluggingReadsAgain)
 {
     ASSERT_TRUE (connect());
@@ -521,6 +541,7 @@ TEST_F (MainPanelTest, UnpluggingShowsNoDeviceClosesTheChooserLaterAndPluggingRe
     unit->unplug();
     ASSERT_TRUE (pumpUntil ([this] { return panel->noDeviceLabel.isVisible(); }, 5000));
     EXPECT_EQ (panel->noDeviceLabel.getText(), "No Device");
+    EXPECT_TRUE (panel->unpluggedLabel.isVisible()) << "a unit that was there and went is not looked for in silence";
     for (auto* c : std::initializer_list<juce::Component*> { &panel->tapButton, &panel->presetNameLabel, &panel->saveButton,
                                                              &panel->presetSelectButton, &panel->reverbPedal })
         EXPECT_FALSE (c->isVisible());

@@ -70,11 +70,41 @@ TEST (MidiMonitorModel, KeepsTheNewestTenThousandRowsAndCountsTheVisibleOnesThat
     EXPECT_EQ (model.getNumVisibleRows(), MidiMonitorModel::maxRows / 2);
     EXPECT_EQ (model.takeVisibleRowsDropped(), 6) << "rows 0, 2, .. 10 went";
     EXPECT_EQ (model.takeVisibleRowsDropped(), 0);
-    EXPECT_EQ (model.getCellText (0, Column::time), "12.0");
+    EXPECT_EQ (model.getVisibleRow (0)->timeMs, 12.0);
 
     model.setFilter (Filter::all);
-    EXPECT_EQ (model.getCellText (0, Column::time), "11.0");
-    EXPECT_EQ (model.getCellText (MidiMonitorModel::maxRows - 1, Column::time), juce::String (total - 1) + ".0");
+    EXPECT_EQ (model.getVisibleRow (0)->timeMs, 11.0);
+    EXPECT_EQ (model.getVisibleRow (MidiMonitorModel::maxRows - 1)->timeMs, (double) (total - 1));
+}
+
+TEST (MidiMonitorModel, TimesShowTheClockToTheMillisecondAndTheTimeSinceOpeningBeside)
+{
+    // The monitor opened at 23:59:58.990 local time, its counter then at 5000 ms.
+    const auto opened = juce::Time (2026, 11, 13, 23, 59, 58, 990, true);
+    MidiMonitorModel model (nullptr, 5000.0, opened.toMilliseconds());
+
+    model.add ({ tapped (Event::sent, versionRequest, 5000.0), tapped (Event::received, versionReply, 5012.7),
+                 tapped (Event::sent, versionRequest, 6010.0) },
+               0);
+
+    struct Case
+    {
+        int row;
+        const char* clock;
+        const char* sinceOpened;
+    };
+    const Case cases[] = {
+        { 0, "23:59:58.990", "0.000 s after the monitor opened" },
+        { 1, "23:59:59.002", "0.013 s after the monitor opened" }, // 12.7 ms: the clock shows whole ms reached
+        { 2, "00:00:00.000", "1.010 s after the monitor opened" }, // past midnight
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.row);
+        EXPECT_EQ (model.getCellText (c.row, Column::time), c.clock);
+        EXPECT_EQ (MidiMonitorModel::sinceOpenedText (*model.getVisibleRow (c.row)), c.sinceOpened);
+    }
 }
 
 TEST (MidiMonitorModel, PauseHoldsNewRowsUntilResumedAndClearForgetsThemToo)
@@ -127,7 +157,7 @@ TEST (MidiMonitorModel, EachFilterShowsItsKindOnly)
 
 TEST (MidiMonitorModel, CopiesTheSelectedRowsAsTabSeparatedLines)
 {
-    MidiMonitorModel model (nullptr, 1000.0);
+    MidiMonitorModel model (nullptr, 1000.0, juce::Time (2026, 11, 13, 10, 0, 0, 0, true).toMilliseconds());
     Bytes longMessage (200, 0x01);
     longMessage.front() = 0xf0;
     longMessage.back() = 0xf7;
@@ -142,9 +172,9 @@ TEST (MidiMonitorModel, CopiesTheSelectedRowsAsTabSeparatedLines)
 
     auto expectedBytes = juce::String::toHexString (longMessage.data(), MidiTrafficTap::maxBytes).toUpperCase() + " ...";
 
-    EXPECT_EQ (model.copyText (selection), "12.5\tto unit\tF0 00 11 22 20 00 00 00 F7\tread firmware version\n"
-                                           "14.0\tto unit\tB0 07 7F\tCC 7 = 127 (Volume Pedal)\n"
-                                           "20.3\tfrom unit\t" +
+    EXPECT_EQ (model.copyText (selection), "10:00:00.012\tto unit\tF0 00 11 22 20 00 00 00 F7\tread firmware version\n"
+                                           "10:00:00.014\tto unit\tB0 07 7F\tCC 7 = 127 (Volume Pedal)\n"
+                                           "10:00:00.020\tfrom unit\t" +
                                                expectedBytes + "\tSysEx, 200 bytes\n");
     EXPECT_EQ (model.copyText ({}), "");
 }
