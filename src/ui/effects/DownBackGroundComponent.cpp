@@ -1,5 +1,6 @@
 #include "ui/effects/DownBackGroundComponent.h"
 #include "ui/Design.h"
+#include "ui/FocusOrder.h"
 
 #include "protocol/DynamicMidiCC.h"
 #include "ui/widgets/Pictures.h"
@@ -319,8 +320,16 @@ void DownBackGroundComponent::resized()
         corner (Block::overdrive);
     }
 
+    std::vector<juce::Component*> pedals;
+
     for (auto& m : miniatures)
+    {
         placeWidgets (m, sx, sy);
+        pedals.push_back (m.pedal.get());
+    }
+
+    // The pedals stand in one row; Tab walks it as it reads.
+    FocusOrder::leftToRight (pedals, 1);
 }
 
 void DownBackGroundComponent::placeWidgets (Miniature& m, float sx, float sy)

@@ -301,6 +301,12 @@ private:
     bool openBlockEditor (int block);
     void globalFocusChanged (juce::Component*) override;
 
+    /** Tab from no focus: the window's first control (or its last). */
+    bool focusFirstControl (bool last);
+
+    /** Gives the panel's controls their Tab order as the screen reads. */
+    void orderKeyboardFocus();
+
     struct ShortcutKeys : juce::KeyListener
     {
         explicit ShortcutKeys (MainContentComponent& p) : panel (p) {}

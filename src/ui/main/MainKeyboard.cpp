@@ -1,6 +1,7 @@
 // The main window's keyboard: every action has a key, and a key does what the mouse
 // does, through the same calls, so the unit receives exactly the same messages.
 #include "MainContentComponent.h"
+#include "ui/FocusOrder.h"
 #include "ui/Design.h"
 
 #include "ui/DialogHost.h"
@@ -104,6 +105,14 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
         // control that has it is ringed.
         keyboardFocusShown = true;
         repaint();
+
+        // The framework only moves a focus there is: from none, Tab starts at the
+        // first control of the window and shift-Tab at the last.
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if (focused == nullptr || focused == this || ! isParentOf (focused))
+            return focusFirstControl (mods.isShiftDown());
+
         return false;
     }
 
@@ -166,6 +175,48 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
         return openBlockEditor ((int) blocksByDigit[code - '1']);
 
     return false;
+}
+
+bool MainContentComponent::focusFirstControl (bool last)
+{
+    // Not into an overlay's controls unless it is open: they are walked by their own keys.
+    std::vector<juce::Component*> reachable;
+
+    for (auto* c : createKeyboardFocusTraverser()->getAllComponents (this))
+    {
+        bool shown = c->getWantsKeyboardFocus() && c->isEnabled();
+
+        for (auto* p = c; shown && p != this && p != nullptr; p = p->getParentComponent())
+            shown = p->isVisible();
+
+        if (shown)
+            reachable.push_back (c);
+    }
+
+    if (reachable.empty())
+        return false;
+
+    (last ? reachable.back() : reachable.front())->grabKeyboardFocus();
+    return true;
+}
+
+void MainContentComponent::orderKeyboardFocus()
+{
+    // Pictures that only show something are not stops for Tab; the small arrow is
+    // drawn under the cabinet button, which takes its clicks.
+    for (auto* c : std::initializer_list<juce::Component*> { &baseLineImage, &fxLineImage, &driveLineImage, &shortConnectImage,
+                                                             &logoButton, &spareButton })
+        c->setWantsKeyboardFocus (false);
+
+    // The header's top line, its row of buttons, the chain as it reads, the impulse
+    // response area; then the pedalboard and the overlays, in their own orders.
+    int order = FocusOrder::asListed ({ &presetSelectButton, &presetNumberLabel, &presetNameLabel, &tapButton, &settingsButton,
+                                        &saveButton, &presetExportButton, &presetImportButton, &cfspButton, &pvbButton,
+                                        &expButton, &globalTapButton, &midiButton, &pathButton },
+                                      1);
+    order = FocusOrder::leftToRight ({ &reverbPedal, &delayPedal, &chorusPedal, &modPedal, &odPedal, &distPedal }, order);
+    order = FocusOrder::asListed ({ &cabButton, &editButton, &irInfoButton, &irImportButton, &irExportButton, &monitorButton }, order);
+    FocusOrder::asListed ({ lowerPanel.get(), paramEditor.get(), subMenu.get() }, order);
 }
 
 bool MainContentComponent::stepPreset (int delta)

@@ -172,5 +172,6 @@ void MainContentComponent::set_panel_pos()
             break;
     }
 
+    orderKeyboardFocus();
     lowerPanel->layoutBlocks();
 }

@@ -250,3 +250,52 @@ TEST_F (MainKeyboardTest, TheBoostAndTheCabinetFollowTheirControlsWhereverTheTab
     EXPECT_EQ (boost->value, 0);
     EXPECT_EQ (panel->pvbButton.findColour (juce::TextButton::textColourOnId), juce::Colour (0xff9b9b9b));
 }
+
+//==============================================================================
+TEST_F (MainKeyboardTest, TabWalksTheWindowAsItReadsAndStopsOnlyOnControls)
+{
+    panel->setSize (1140, 680);
+
+    const auto walk = [this] {
+        juce::StringArray stops;
+
+        for (auto* c : panel->createKeyboardFocusTraverser()->getAllComponents (panel.get()))
+        {
+            bool shown = true;
+            for (auto* p = c; shown && p != panel.get(); p = p->getParentComponent())
+                shown = p->isVisible();
+
+            if (shown)
+                stops.add (c->getTitle().isNotEmpty() ? c->getTitle() : c->getName());
+        }
+
+        return stops.joinIntoString (", ");
+    };
+
+    const juce::String header = "Select a preset, Preset name, TAP, Settings, Save, Export, Import, CFSP, PVB, EXP, Global TAP, MIDI, ";
+    const juce::String irArea = "Cabinet, Edit, About I.R. files, Import, Export, MIDI monitor, ";
+
+    struct Case
+    {
+        int fxLine, driveLine;
+        const char* chain;
+        const char* pedalboard;
+    };
+    const Case cases[] = {
+        // Reverb above delay: the upper one first; the drive pedals side by side.
+        { 0, 1, "Reverb, Delay, Chorus, Modulation, Distortion, Overdrive, ", "Delay, Reverb, Chorus, Modulation, Distortion, Overdrive" },
+        { 1, 2, "Reverb, Delay, Chorus, Modulation, Overdrive, Distortion, ", "Reverb, Delay, Chorus, Modulation, Overdrive, Distortion" },
+        { 2, 3, "Delay, Reverb, Chorus, Modulation, Overdrive, Distortion, ", "Delay, Reverb, Chorus, Modulation, Distortion, Overdrive" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fxLine) + "/" + juce::String (c.driveLine));
+        panel->panelState.fxLine = c.fxLine;
+        panel->panelState.driveLine = c.driveLine;
+        panel->setConnectStatus (true);
+        panel->set_panel_pos();
+
+        EXPECT_EQ (walk(), header + c.chain + irArea + c.pedalboard);
+    }
+}
