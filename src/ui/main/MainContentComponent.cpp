@@ -353,6 +353,13 @@ void MainContentComponent::createOverlays()
     statusLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (statusLabel);
 
+    noticeLabel.setJustificationType (juce::Justification::centred);
+    noticeLabel.setFont (juce::Font (Design::Type::caption, juce::Font::bold));
+    noticeLabel.setColour (juce::Label::textColourId, role (Design::accentColourId));
+    noticeLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xd0101417));
+    noticeLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (noticeLabel);
+
     paramEditor = std::make_unique<BoxParameterEditComponent> (*this);
     addChildComponent (*paramEditor);
 
@@ -436,6 +443,7 @@ void MainContentComponent::resized()
 
     // Over the top of the pedalboard, clear of the chain and the header's buttons.
     statusLabel.setBounds (s.x (32), s.y (241) + s.y (7), s.x (576), s.y (34));
+    noticeLabel.setBounds (statusLabel.getBounds());
 
     set_panel_pos();
 
@@ -493,7 +501,7 @@ void MainContentComponent::buttonClicked (juce::Button* b)
     else if (b == &expButton)
         openPage (SubMenuComponent::expressionPedal);
     else if (b == &saveButton)
-        openPresetChooser (true);
+        openSaveDialog();
     else if (b == &monitorButton)
         openMonitor();
     else if (b == &presetExportButton)

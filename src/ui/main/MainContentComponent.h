@@ -77,6 +77,17 @@ public:
     /** Opens the preset chooser; with `forSaving`, a choice stores the current sound there. */
     void openPresetChooser (bool forSaving);
 
+    /** "Save": where the current sound goes and under which name, asked in a dialog. */
+    void openSaveDialog();
+
+    /** Stores the current sound into `index` and names it `name` (when that differs
+        from the name the place has); "Saved to …" follows once the unit has it. */
+    void storeCurrentSound (int index, const juce::String& name);
+
+    /** A short line over the pedalboard that goes by itself ("Saved to 02 B. My Lead"). */
+    void showNotice (const juce::String& text);
+    static constexpr int noticeShownMs = 4000;
+
     /** The 128 list entries ("01 A. Clean"), as the preset dialogs show them. */
     juce::StringArray getPresetEntries() const;
 
@@ -238,8 +249,11 @@ public:
 
     /** Progress of the read-out and "not answering" warnings; not one of the unit's widgets. */
     juce::Label statusLabel;
+    juce::Label noticeLabel;
 
 private:
+    int savedNoticeFor = -1; // the place a store's "Saved to …" waits for
+    double noticeUntilMs = 0;
     /** "No Device", or lookingForUnitText at the start until a unit is found or the
         time for it is up. */
     juce::String idleDeviceText();

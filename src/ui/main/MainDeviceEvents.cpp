@@ -50,6 +50,7 @@ void MainContentComponent::deviceConnectChange (bool connected, bool, juce::Stri
         panelState.allPresetsRead = false;
         panelState.announce (PanelState::Aspect::readOut);
         readBacksDue.fill (0);
+        savedNoticeFor = -1;
         set_delay_reverb_line (0);
 
         const int before = midiIO != nullptr ? midiIO->getNumQueuedMessages() : 0;
@@ -113,6 +114,13 @@ void MainContentComponent::handleReply (const DeviceReply& reply)
         if (due == 0 && index == panelState.curPreset && panelState.presetModeShown && ! presetNameLabel.isBeingEdited())
             presetNameLabel.setText (PresetData::decodeName (dump.data() + PresetData::nameOffset, PresetData::nameSize),
                                      juce::dontSendNotification);
+
+        // The store and its rename are answered by now: the place as the unit holds it.
+        if (due == 0 && index == savedNoticeFor)
+        {
+            savedNoticeFor = -1;
+            showNotice ("Saved to " + transmission.getPresetName (index).trimEnd());
+        }
     }
     else if (const auto* shortConnect = reply.as<Reply::ShortConnect>())
     {
@@ -480,11 +488,15 @@ void MainContentComponent::updateStatus()
         noDeviceLabel.setText (text, juce::dontSendNotification);
         unpluggedLabel.setVisible (text == "No Device");
         statusLabel.setVisible (false);
+        noticeLabel.setVisible (false);
         return;
     }
 
     statusLabel.setText (silence, juce::dontSendNotification);
     statusLabel.setVisible (silence.isNotEmpty());
+
+    if (noticeLabel.isVisible() && (silence.isNotEmpty() || now >= noticeUntilMs))
+        noticeLabel.setVisible (false);
 }
 
 juce::String MainContentComponent::describeRequest (const juce::MidiMessage& request)

@@ -5,6 +5,7 @@
 #include "presets/PresetBackups.h"
 #include "ui/DialogHost.h"
 #include "ui/presets/ExportPresetListComponent.h"
+#include "ui/presets/PresetPlaceChooser.h"
 #include "ui/presets/ProcessDialog.h"
 
 namespace
@@ -79,8 +80,16 @@ void MainContentComponent::importPresetFile (const juce::File& file)
 
     saveMode = false;
 
-    auto content = std::make_unique<ReplacePresetComponent> (getPresetEntries());
-    auto* replacer = content.get();
+    // Every place holds a preset: whichever is chosen, the user is asked before it is replaced.
+    PresetPlaceChooser::Options chooserOptions;
+    const auto& imported = contents.presets.front();
+    const auto importedName = PresetData::decodeName (imported.dump.data() + PresetData::nameOffset, PresetData::nameSize).trim();
+    chooserOptions.heading = juce::String::fromUTF8 ("Import \xe2\x80\x9c") + (importedName.isNotEmpty() ? importedName : file.getFileNameWithoutExtension())
+                             + juce::String::fromUTF8 ("\xe2\x80\x9d into\xe2\x80\xa6");
+    chooserOptions.actionText = "Import";
+
+    auto content = std::make_unique<PresetPlaceChooser> (getPresetEntries(), chooserOptions);
+    auto* chooser = content.get();
 
     DialogHost::WindowOptions options;
     options.title = "Replace preset";
@@ -88,17 +97,26 @@ void MainContentComponent::importPresetFile (const juce::File& file)
     openDialog = window;
 
     juce::Component::SafePointer<MainContentComponent> self (this);
-    replacer->onChoose = [self, file, dialog = juce::Component::SafePointer<juce::Component> (window)] (int index) {
+    const juce::Component::SafePointer<juce::Component> dialog (window);
+
+    chooser->onChosen = [self, file, dialog] (int index, const juce::String&) {
         // Copies: closing the window deletes this function while it runs.
         auto panel = self;
-        auto window = dialog;
+        auto toClose = dialog;
         const auto path = file;
 
         if (panel != nullptr)
             panel->replacePreset (path, index);
 
-        if (window != nullptr)
-            DialogHost::get().closeDialog (window.getComponent(), index + 1);
+        if (toClose != nullptr)
+            DialogHost::get().closeDialog (toClose.getComponent(), index + 1);
+    };
+
+    chooser->onCancelled = [dialog] {
+        auto toClose = dialog;
+
+        if (toClose != nullptr)
+            DialogHost::get().closeDialog (toClose.getComponent(), 0);
     };
 }
 

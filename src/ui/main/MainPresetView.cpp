@@ -10,6 +10,7 @@
 #include "ui/effects/EffectBlocks.h"
 #include "ui/effects/SubMenuComponent.h"
 #include "ui/presets/PresetListComponent.h"
+#include "ui/presets/PresetPlaceChooser.h"
 
 namespace
 {
@@ -49,6 +50,84 @@ void MainContentComponent::openPresetChooser (bool forSaving)
         if (dialog != nullptr)
             DialogHost::get().closeDialog (dialog.getComponent(), number);
     };
+}
+
+void MainContentComponent::openSaveDialog()
+{
+    if (! panelState.allPresetsRead || ! panelState.presetModeShown || ! saveButton.isEnabled())
+        return;
+
+    // This dialog stores by itself; the chooser's store stays disarmed.
+    saveMode = false;
+
+    PresetPlaceChooser::Options chooserOptions;
+    chooserOptions.heading = juce::String::fromUTF8 ("Save the current sound into\xe2\x80\xa6");
+    chooserOptions.actionText = "Save";
+    chooserOptions.initialPlace = chooserOptions.ownPlace = panelState.curPreset;
+    chooserOptions.withName = true;
+    chooserOptions.initialName = storedName (transmission, panelState.curPreset);
+
+    auto content = std::make_unique<PresetPlaceChooser> (getPresetEntries(), chooserOptions);
+    auto* chooser = content.get();
+
+    DialogHost::WindowOptions options;
+    options.title = "Save";
+    auto* window = DialogHost::get().launchDialog (std::move (content), options, {});
+    openDialog = window;
+
+    juce::Component::SafePointer<MainContentComponent> self (this);
+    const juce::Component::SafePointer<juce::Component> dialog (window);
+
+    chooser->onChosen = [self, dialog] (int place, const juce::String& name) {
+        // Copies: closing the window deletes this function while it runs.
+        auto panel = self;
+        auto toClose = dialog;
+        const auto newName = name;
+
+        if (panel != nullptr)
+            panel->storeCurrentSound (place, newName);
+
+        if (toClose != nullptr)
+            DialogHost::get().closeDialog (toClose.getComponent(), place + 1);
+    };
+
+    chooser->onCancelled = [dialog] {
+        auto toClose = dialog;
+
+        if (toClose != nullptr)
+            DialogHost::get().closeDialog (toClose.getComponent(), 0);
+    };
+
+    chooser->nameField.grabKeyboardFocus();
+}
+
+void MainContentComponent::storeCurrentSound (int index, const juce::String& name)
+{
+    if (! juce::isPositiveAndBelow (index, PresetData::numPresets) || ! panelState.allPresetsRead)
+        return;
+
+    transmission.savePresetToUnit (makeCallback(), index);
+
+    // The store keeps the place's own name: a different one is given after it.
+    const auto wanted = name.trim().substring (0, PresetData::nameSize);
+
+    if (wanted.isNotEmpty() && wanted != storedName (transmission, index))
+        transmission.renamePreset (makeCallback(), index, wanted);
+
+    // The unit now holds the current sound there, not the copy the editor read:
+    // read it back so that the list, the view, exports and backups hold it too, and
+    // the user hears where it went once the unit has answered.
+    ++readBacksDue[(size_t) index];
+    transmission.readPresetBack (makeCallback(), index);
+    savedNoticeFor = index;
+}
+
+void MainContentComponent::showNotice (const juce::String& text)
+{
+    noticeLabel.setText (text, juce::dontSendNotification);
+    noticeLabel.setVisible (true);
+    noticeLabel.toFront (false);
+    noticeUntilMs = juce::Time::getMillisecondCounterHiRes() + noticeShownMs;
 }
 
 juce::StringArray MainContentComponent::getPresetEntries() const

@@ -110,11 +110,10 @@ TEST_F (MainKeyboardTest, TapSaveBlockEditorsAndHelpFollowTheirButtons)
     });
     EXPECT_EQ (byKeys.size(), byMouse.size());
 
-    // Ctrl+S opens the chooser that stores.
+    // Ctrl+S opens the dialog that stores.
     EXPECT_TRUE (press (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0)));
     ASSERT_NE (dialogs.openDialog(), nullptr);
-    EXPECT_EQ (dialogs.openDialog()->options.title, "Select a preset");
-    EXPECT_TRUE (panel->saveMode);
+    EXPECT_EQ (dialogs.openDialog()->options.title, "Save");
     dialogs.closeDialog (dialogs.openDialog()->content.get(), 0);
     testutil::pumpFor (20);
 

@@ -6,6 +6,7 @@
 #include "ui/effects/DownBackGroundComponent.h"
 #include "ui/main/MainContentComponent.h"
 #include "ui/presets/PresetListComponent.h"
+#include "ui/presets/PresetPlaceChooser.h"
 #include "ui/settings/MidiCCEditComponent.h"
 #include "ui/support/PanelRig.h"
 #include "ui/support/ScriptedDialogHost.h"
@@ -374,16 +375,44 @@ TEST_F (MainPanelTest, TheChooserSelectsAndSaveStoresWithoutChangingTheView)
     EXPECT_EQ (countReceived ({ 0xc0, 0x02 }), 1);
     EXPECT_EQ (countReceived ({ 0xf0 }), 0) << "a choice is a program change only";
 
+    // "Save" asks where, and under which name, and asks again before it replaces another preset.
     panel->saveButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
-    list = dynamic_cast<PresetListComponent*> (dialogs.openDialog()->content.get());
-    ASSERT_NE (list, nullptr);
-    list->buttons[9]->triggerClick();
+    EXPECT_EQ (dialogs.openDialog()->options.title, "Save");
+    auto* chooser = dynamic_cast<PresetPlaceChooser*> (dialogs.openDialog()->content.get());
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_EQ (chooser->heading.getText(), juce::String::fromUTF8 ("Save the current sound into\xe2\x80\xa6"));
+    EXPECT_EQ (chooser->getChosenPlace(), 2) << "its own place to begin with";
+    EXPECT_EQ (chooser->nameField.getText(), unit->getPresetName (2));
 
+    const auto placeNine = panel->transmission.getPresetName (9).trimEnd();
+    chooser->buttons[9]->triggerClick();
+    chooser->nameField.setText ("My Lead");
+    chooser->actionButton.triggerClick();
+    testutil::pumpFor (50);
+    EXPECT_EQ (chooser->getQuestion(), "Replace " + placeNine + "?");
+    EXPECT_EQ (countReceived ({ 0xf0 }), 0) << "a click in the grid stores nothing";
+
+    chooser->actionButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([this] { return countReceived (storeMessage (9)) == 1; }));
+    ASSERT_TRUE (pumpUntil ([this] { return unit->getPresetName (9) == "My Lead"; }));
+    ASSERT_TRUE (pumpUntil ([this] { return panel->noticeLabel.isVisible(); }));
+    EXPECT_EQ (panel->noticeLabel.getText(), "Saved to 03 B. My Lead");
     EXPECT_EQ (panel->presetNumberLabel.getText(), "01 C. ");
     EXPECT_EQ (panel->panelState.curPreset, 2);
     EXPECT_FALSE (panel->saveMode);
+
+    // Into its own place under its own name: no question, no rename.
+    unit->clearLog();
+    panel->saveButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
+    chooser = dynamic_cast<PresetPlaceChooser*> (dialogs.openDialog()->content.get());
+    ASSERT_NE (chooser, nullptr);
+    chooser->actionButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return countReceived (storeMessage (2)) == 1 && unit->waitUntilIdle (0); }));
+    testutil::pumpFor (50);
+    EXPECT_EQ (countReceived ({ 0xf0, 0x00, 0x11, 0x22, 0x20, 0x00, 0x70, 0x20 }), 0) << "no rename";
+    EXPECT_EQ (countReceived ({ 0xf0 }), 2) << "the store and its read-back, nothing else";
 }
 
 TEST_F (MainPanelTest, ASaveThatWasNotCompletedNeverStoresOverAPreset)

@@ -9,6 +9,7 @@
 #include "support/TestUtilities.h"
 #include "ui/main/MainContentComponent.h"
 #include "ui/presets/ExportPresetListComponent.h"
+#include "ui/presets/PresetPlaceChooser.h"
 #include "ui/presets/ProcessDialog.h"
 #include "ui/support/PanelRig.h"
 #include "ui/support/ScriptedDialogHost.h"
@@ -186,11 +187,18 @@ TEST_F (PresetFilesTest, ASinglePresetGoesWhereTheUserClicksIsCheckedAndSelected
     EXPECT_EQ (dialogs.fileRequests.back().title, "Import the Preset data.");
     EXPECT_EQ (dialogs.fileRequests.back().pattern, "*.kivpreset");
     EXPECT_EQ (dialogs.openDialog()->options.title, "Replace preset");
-    auto* replacer = dynamic_cast<ReplacePresetComponent*> (dialogs.openDialog()->content.get());
+    auto* replacer = dynamic_cast<PresetPlaceChooser*> (dialogs.openDialog()->content.get());
     ASSERT_NE (replacer, nullptr);
-    EXPECT_EQ (writesReceived(), 0) << "nothing is written before a place is chosen";
+    EXPECT_EQ (replacer->heading.getText(), juce::String::fromUTF8 ("Import \xe2\x80\x9cImported Lead\xe2\x80\x9d into\xe2\x80\xa6"));
 
+    // A click only chooses; the button asks about the preset there; only then is it written.
     replacer->buttons[3]->triggerClick();
+    replacer->actionButton.triggerClick();
+    testutil::pumpFor (50);
+    EXPECT_EQ (replacer->getQuestion(), "Replace " + panel->transmission.getPresetName (3).trimEnd() + "?");
+    EXPECT_EQ (writesReceived(), 0) << "nothing is written before the replacement is confirmed";
+
+    replacer->actionButton.triggerClick();
     ASSERT_TRUE (syncStarted());
     ASSERT_TRUE (syncEnded());
 
@@ -463,9 +471,11 @@ TEST_F (PresetFilesTest, AStoredPresetIsWhatTheListExportsAndTheNextBackupHold)
     ASSERT_TRUE (pumpUntil ([this] { return unit->getCurrentPreset() == 3 && unit->waitUntilIdle (0); }));
     panel->saveButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
-    auto* list = dynamic_cast<PresetListComponent*> (dialogs.openDialog()->content.get());
-    ASSERT_NE (list, nullptr);
-    list->buttons[9]->triggerClick();
+    auto* chooser = dynamic_cast<PresetPlaceChooser*> (dialogs.openDialog()->content.get());
+    ASSERT_NE (chooser, nullptr);
+    chooser->choosePlace (9);
+    chooser->pressAction();
+    chooser->pressAction();
 
     ASSERT_TRUE (pumpUntil ([this] { return unit->getSysExCount (0x70, 0x05) > 0 && unit->waitUntilIdle (0) && panel->midiIO->getNumQueuedMessages() == 0; }));
     const auto stored = unit->getPreset (9);
@@ -506,9 +516,11 @@ TEST_F (PresetFilesTest, TheBackupIsReadFromTheUnitNotFromTheEditorsCopies)
         { "one preset into place 20", [this] {
               importFile (writeBytes (tmp.folder, "one.kivpreset", container (singlePayload (dumpBytes (1, "From File")))));
               ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
-              auto* replacer = dynamic_cast<ReplacePresetComponent*> (dialogs.openDialog()->content.get());
+              auto* replacer = dynamic_cast<PresetPlaceChooser*> (dialogs.openDialog()->content.get());
               ASSERT_NE (replacer, nullptr);
-              replacer->buttons[20]->triggerClick(); },
+              replacer->choosePlace (20);
+              replacer->pressAction();
+              replacer->pressAction(); },
           { { 20, "Changed On Unit" } } },
         { "a whole set", [this] {
               unit->renamePreset (20, "Changed Again");
