@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -228,6 +229,15 @@ TEST_F (PresetFilesTest, ASinglePresetGoesWhereTheUserClicksIsCheckedAndSelected
     EXPECT_TRUE (progress.statuses.contains ("Send data complete")) << progress.statuses.joinIntoString ("|");
     EXPECT_FALSE (progress.statuses.contains ("0 / 1"));
     EXPECT_FALSE (progress.open);
+
+    // Beside those, the count, and a bar that fills as the write and its check are
+    // done rather than one that only moves.
+    EXPECT_EQ (progress.details[0], "Written 0 / 1, checked 0 / 1") << progress.details.joinIntoString ("|");
+    EXPECT_TRUE (progress.details.contains ("Written 1 / 1, checked 1 / 1")) << progress.details.joinIntoString ("|");
+    ASSERT_FALSE (progress.progressSteps.empty());
+    EXPECT_EQ (progress.progressSteps.front(), 0.0);
+    EXPECT_EQ (progress.progressSteps.back(), 1.0);
+    EXPECT_TRUE (std::is_sorted (progress.progressSteps.begin(), progress.progressSteps.end()));
     EXPECT_EQ (dialogs.messages.back().title, "Synchronizing to device");
     EXPECT_EQ (lastMessage(), "Finished!");
 
