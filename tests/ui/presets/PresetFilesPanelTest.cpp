@@ -148,6 +148,8 @@ TEST_F (PresetFilesTest, ExportWritesOneSetOrOneFilePerPresetAndReportsWhatFaile
     ASSERT_TRUE (first.existsAsFile());
     ASSERT_TRUE (second.existsAsFile());
     EXPECT_EQ (second.getSize(), 32 + 94);
+    EXPECT_EQ (dialogs.messages.back().title, "Export preset");
+    EXPECT_EQ (lastMessage(), "Exported 2 presets to " + two.getFullPathName());
     EXPECT_EQ (dialogs.fileRequests.back().title, "Export the Preset data.");
     EXPECT_TRUE (dialogs.fileRequests.back().folder);
 
@@ -169,6 +171,7 @@ TEST_F (PresetFilesTest, ExportWritesOneSetOrOneFilePerPresetAndReportsWhatFaile
 
     const auto set = whole.getChildFile ("OstravelAllPreset.kivpreset");
     ASSERT_EQ (whole.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (lastMessage(), "Exported 128 presets to " + set.getFullPathName());
     EXPECT_EQ (set.getSize(), 32 + 23176);
     const auto contents = PresetFile::read (set);
     ASSERT_EQ (contents.kind, PresetFile::Contents::Kind::wholeSet);
