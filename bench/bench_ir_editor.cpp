@@ -58,6 +58,7 @@ public:
         {
             void setProgress (double) override {}
             void setStatus (const juce::String&) override {}
+            void setDetail (const juce::String&) override {}
             void setNote (const juce::String&) override {}
         };
 

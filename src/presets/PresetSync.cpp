@@ -2,6 +2,7 @@
 
 #include "PresetBackups.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -23,10 +24,33 @@ juce::String listOf (const std::vector<int>& indices, const PresetData& names)
 
 juce::String PresetSync::numbersOf (const std::vector<int>& indices)
 {
+    auto sorted = indices;
+    std::sort (sorted.begin(), sorted.end());
+    sorted.erase (std::unique (sorted.begin(), sorted.end()), sorted.end());
+
+    auto place = [] (int i) { return PresetData::getPresetNumberText (i).trimEnd(); };
+    const juce::String dash (juce::CharPointer_UTF8 ("\xe2\x80\x93"));
     juce::StringArray items;
 
-    for (auto i : indices)
-        items.add (PresetData::getPresetNumberText (i).trimEnd());
+    // Runs of three or more as a range: 128 places read as one, not as a wall of numbers.
+    for (size_t first = 0; first < sorted.size();)
+    {
+        auto last = first;
+        while (last + 1 < sorted.size() && sorted[last + 1] == sorted[last] + 1)
+            ++last;
+
+        if (last - first >= 2)
+        {
+            items.add (place (sorted[first]) + dash + place (sorted[last]));
+        }
+        else
+        {
+            for (auto i = first; i <= last; ++i)
+                items.add (place (sorted[i]));
+        }
+
+        first = last + 1;
+    }
 
     return items.joinIntoString (", ");
 }

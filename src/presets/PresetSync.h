@@ -57,7 +57,8 @@ public:
         juce::String describe (const PresetData& names) const;
     };
 
-    /** "03 C., 03 D.": presets by number only, for lists too long for their names. */
+    /** "01 A.–03 C., 05 B.": presets by number only, in order, runs as ranges, for
+        lists too long for their names. */
     static juce::String numbersOf (const std::vector<int>& indices);
 
     enum class Phase

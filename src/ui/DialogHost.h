@@ -45,7 +45,8 @@ public:
     virtual void chooseFile (bool forSaving, const juce::String& title, const juce::String& pattern,
                              std::function<void (const juce::File&)> onChosen) = 0;
 
-    /** Asks for a folder; `onChosen` hears it, or a default File when cancelled. */
+    /** Asks for a folder; `onChosen` hears it, or a default File when cancelled. The
+        chooser's confirming button says "Choose". */
     virtual void chooseFolder (const juce::String& title, const juce::String& pattern,
                                std::function<void (const juce::File&)> onChosen) = 0;
 
@@ -58,6 +59,8 @@ public:
         /** 0-1, or -1 for a bar that only shows something is going on. */
         virtual void setProgress (double progress) = 0;
         virtual void setStatus (const juce::String& status) = 0;
+        /** A line under the status: how far the work has got, in numbers. */
+        virtual void setDetail (const juce::String& detail) = 0;
         virtual void setNote (const juce::String& note) = 0;
     };
 

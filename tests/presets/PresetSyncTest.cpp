@@ -721,3 +721,37 @@ TEST_F (PresetSyncTest, ARefusedStartTouchesNeitherTheUnitNorTheEditorNorARunnin
         EXPECT_TRUE (rig->unitPresets() == unitHad);
     }
 }
+
+TEST (PresetSyncReport, LongListsNamePlacesInOrderWithRunsAsRanges)
+{
+    const juce::String dash (juce::CharPointer_UTF8 ("\xe2\x80\x93"));
+
+    auto range = [] (int first, int last) {
+        std::vector<int> v;
+        for (int i = first; i <= last; ++i)
+            v.push_back (i);
+        return v;
+    };
+
+    const std::pair<std::vector<int>, juce::String> cases[] = {
+        { range (0, 127), "01 A." + dash + "32 D." },
+        { { 4 }, "02 A." },
+        { { 3, 4 }, "01 D., 02 A." }, // two read better as two than as a range
+        { { 9, 0, 1, 2, 5, 2 }, "01 A." + dash + "01 C., 02 B., 03 B." },
+        { { 3, 4, 5, 40, 41, 42, 43, 127 }, "01 D." + dash + "02 B., 11 A." + dash + "11 D., 32 D." },
+        { {}, "" },
+    };
+
+    for (auto& [indices, expected] : cases)
+        EXPECT_EQ (PresetSync::numbersOf (indices), expected) << expected;
+
+    // A sync cut short after 20 of 128: the rest as one range, not 108 numbers.
+    PresetSync::Outcome o;
+    o.result = Result::disconnected;
+    o.total = 128;
+    o.confirmed = range (0, 19);
+    o.unconfirmed = range (20, 127);
+    const auto text = o.describe (PresetData());
+    EXPECT_TRUE (text.contains ("20 of 128 presets reached the unit.")) << text;
+    EXPECT_TRUE (text.contains ("\n06 A." + dash + "32 D.")) << text;
+}

@@ -150,9 +150,23 @@ void ExportPresetListComponent::chooseFolderAndExport()
             return;
         }
 
+        // Said before the window goes, which takes this component with it.
+        const auto done = self->describeExport (folder);
+
         if (self->onExported != nullptr)
             self->onExported();
+
+        DialogHost::get().showMessage ("Export preset", done, "OK");
     });
+}
+
+juce::String ExportPresetListComponent::describeExport (const juce::File& folder) const
+{
+    const int count = getNumSelected();
+    const auto where = count == 128 ? folder.getChildFile (PresetFile::wholeSetFileName) : folder;
+
+    return "Exported " + juce::String (count) + (count == 1 ? " preset" : " presets") + " to "
+           + where.getFullPathName();
 }
 
 juce::StringArray ExportPresetListComponent::exportTo (const juce::File& folder)

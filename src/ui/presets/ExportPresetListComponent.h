@@ -30,6 +30,9 @@ public:
     /** Writes the selection into `folder`; returns the files that could not be written. */
     juce::StringArray exportTo (const juce::File& folder);
 
+    /** What a complete export into `folder` says: how many presets went where. */
+    juce::String describeExport (const juce::File& folder) const;
+
     int getNumSelected() const;
 
     /** Heard after a complete export; the owner closes the dialog. */

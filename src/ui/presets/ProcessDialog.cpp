@@ -48,8 +48,7 @@ void ProcessDialog::launchThread()
     if (backup != juce::File())
         window->setNote ("The unit's presets, read from it just now, were saved first to\n" + backup.getFullPathName());
 
-    window->setStatus (getStatusText());
-    window->setProgress (-1.0);
+    refreshWindow();
 
     startThread();
     startTimer (100);
@@ -103,16 +102,52 @@ int ProcessDialog::getReceived() const
     return received;
 }
 
-void ProcessDialog::setStatus (const juce::String& text, double newProgress)
+void ProcessDialog::setStatus (const juce::String& text)
 {
     const juce::ScopedLock sl (lock);
     status = text;
-    progress = newProgress;
+}
+
+double ProcessDialog::getProgress() const
+{
+    const juce::ScopedLock sl (lock);
+
+    // The writes and, when the panel's sync checks them, the reads that check them:
+    // a bar that only fills when something has really happened, for one preset too.
+    const int checks = finishWhenCounted ? 0 : (verifyCount > 0 ? verifyCount : total);
+    const int steps = total + checks;
+
+    if (steps == 0)
+        return 1.0;
+
+    const int done = juce::jmin (received, total) + juce::jmin (verified, checks);
+    return (double) done / (double) steps;
+}
+
+juce::String ProcessDialog::getDetailText() const
+{
+    const juce::ScopedLock sl (lock);
+    auto text = juce::String::formatted ("Written %d / %d", juce::jmin (received, total), total);
+
+    if (! finishWhenCounted)
+    {
+        const int checks = verifyCount > 0 ? verifyCount : total;
+        text << juce::String::formatted (", checked %d / %d", juce::jmin (verified, checks), checks);
+    }
+
+    return text;
+}
+
+void ProcessDialog::refreshWindow()
+{
+    window->setStatus (getStatusText());
+    window->setDetail (getDetailText());
+    window->setProgress (getProgress());
 }
 
 void ProcessDialog::run()
 {
-    setStatus (preparingText, -1.0);
+    setStatus (preparingText);
 
     if (wait (settleMs); threadShouldExit())
         return;
@@ -129,13 +164,13 @@ void ProcessDialog::run()
                 break;
         }
 
-        setStatus (juce::String::formatted ("%d / %d", got, total), (double) got / (double) total);
+        setStatus (juce::String::formatted ("%d / %d", got, total));
 
         if (wait (paceMs); threadShouldExit())
             return;
     }
 
-    setStatus (completeText, -1.0);
+    setStatus (completeText);
     const auto completeAt = juce::Time::getMillisecondCounter();
 
     // The outcome comes from the panel once the unit's presets are checked; the
@@ -159,7 +194,6 @@ void ProcessDialog::run()
             if (! finished && shownFor >= settleMs && verifyCount > 0)
             {
                 status = juce::String::formatted ("Verifying %d / %d", verified, verifyCount);
-                progress = (double) verified / (double) verifyCount;
             }
         }
 
@@ -174,9 +208,7 @@ void ProcessDialog::timerCallback()
 {
     if (isThreadRunning())
     {
-        const juce::ScopedLock sl (lock);
-        window->setStatus (status);
-        window->setProgress (progress);
+        refreshWindow();
         return;
     }
 

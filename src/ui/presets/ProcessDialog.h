@@ -49,6 +49,11 @@ public:
     std::function<void (ProcessDialog*)> onEnded;
 
     juce::String getStatusText() const;
+    /** How far the writes (and the checks of them) have got, in numbers: the line
+        under the status. */
+    juce::String getDetailText() const;
+    /** 0-1: the writes and the checks done of all there are to do. */
+    double getProgress() const;
     int getTotal() const noexcept { return total; }
     int getReceived() const;
     bool hasEnded() const noexcept { return ended; }
@@ -60,7 +65,8 @@ public:
 private:
     void run() override;
     void timerCallback() override;
-    void setStatus (const juce::String& text, double progress);
+    void setStatus (const juce::String& text);
+    void refreshWindow();
 
     juce::CriticalSection lock;
     int total = 0;
@@ -71,7 +77,6 @@ private:
 
     // Guarded by lock: what the window shows and how the sync ended.
     juce::String status { "Initializing" };
-    double progress = -1.0;
     int verified = 0, verifyCount = 0;
     bool finished = false, endNow = false;
     juce::String outcome;

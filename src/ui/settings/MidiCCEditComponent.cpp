@@ -192,9 +192,31 @@ void MidiCCEditComponent::paintRowBackground (juce::Graphics& g, int row, int, i
     }
 }
 
-void MidiCCEditComponent::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool)
+juce::Colour MidiCCEditComponent::getCellTextColour (int row, bool selected) const
 {
-    g.setColour (juce::Colours::black);
+    // The orange of a conflict and the light blue of the chosen row need dark text;
+    // every other row lies on the table's dark ground.
+    if (selected || hasConflict (row))
+        return juce::Colours::black;
+
+    return lookAndFeel.findColour (juce::ListBox::textColourId);
+}
+
+void MidiCCEditComponent::updateCellColours()
+{
+    for (int row = 0; row < getNumRows(); ++row)
+        if (auto* cell = dynamic_cast<ComboBoxCell*> (table->getCellComponent (assignedColumn, row)))
+            cell->setColour (juce::ComboBox::textColourId, getCellTextColour (row, table->isRowSelected (row)));
+}
+
+void MidiCCEditComponent::selectedRowsChanged (int)
+{
+    updateCellColours();
+}
+
+void MidiCCEditComponent::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool selected)
+{
+    g.setColour (getCellTextColour (row, selected));
     g.setFont (lookAndFeel.fontOfSize (15.0f));
     g.drawText (getCellText (row, columnId), 2, 0, width - 4, height, juce::Justification::centredLeft, true);
 
@@ -229,7 +251,7 @@ void MidiCCEditComponent::listNumbers (ComboBoxCell& cell, int extraNumber) cons
     cell.extraNumber = extraNumber;
 }
 
-juce::Component* MidiCCEditComponent::refreshComponentForCell (int row, int columnId, bool,
+juce::Component* MidiCCEditComponent::refreshComponentForCell (int row, int columnId, bool selected,
                                                                juce::Component* existing)
 {
     if (columnId != assignedColumn)
@@ -246,9 +268,8 @@ juce::Component* MidiCCEditComponent::refreshComponentForCell (int row, int colu
         cell = new ComboBoxCell();
         cell->setTitle ("new Midi CC");
         cell->setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
-        cell->setColour (juce::ComboBox::textColourId, juce::Colours::black);
         cell->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
-        cell->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff5b6770));
+        cell->setColour (juce::ComboBox::arrowColourId, Design::colour (*this, Design::mutedColourId));
         cell->setColour (juce::ComboBox::focusedOutlineColourId, Design::colour (*this, Design::highlightColourId));
         listNumbers (*cell, -1);
         cell->addListener (this);
@@ -256,6 +277,7 @@ juce::Component* MidiCCEditComponent::refreshComponentForCell (int row, int colu
 
     cell->row = row;
     cell->column = columnId;
+    cell->setColour (juce::ComboBox::textColourId, getCellTextColour (row, selected));
 
     if (juce::isPositiveAndBelow (row, workingTable.count))
     {
@@ -297,6 +319,7 @@ void MidiCCEditComponent::comboBoxChanged (juce::ComboBox* box)
             return;
 
         workingTable.entries[cell->row].controller = (juce::uint8) (id - 1);
+        updateCellColours();
         table->repaint();
     }
 }
@@ -342,6 +365,7 @@ void MidiCCEditComponent::resetToDefaults()
     workingTable.resetToDefaults();
     selectChannel();
     table->updateContent();
+    updateCellColours();
     table->repaint();
 }
 

@@ -68,6 +68,10 @@ public:
     int getNumRows() override;
     void paintRowBackground (juce::Graphics&, int rowNumber, int width, int height, bool rowIsSelected) override;
     void paintCell (juce::Graphics&, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+
+    /** Dark on the marked rows (chosen, or in conflict), light on the table's ground. */
+    juce::Colour getCellTextColour (int row, bool selected) const;
     juce::Component* refreshComponentForCell (int rowNumber, int columnId, bool isRowSelected,
                                               juce::Component* existingComponentToUpdate) override;
 
@@ -107,6 +111,7 @@ private:
     void endDialog (int result);
     void resetToDefaults();
     void listNumbers (ComboBoxCell& cell, int extraNumber) const;
+    void updateCellColours();
     bool isAssignable (int number) const;
 
     juce::Component::SafePointer<juce::Component> dialog;

@@ -40,15 +40,15 @@ SettingsLookAndFeel::SettingsLookAndFeel()
     setColour (juce::TabbedButtonBar::tabOutlineColourId, Colours::transparentBlack);
     setColour (juce::TabbedButtonBar::frontOutlineColourId, Colours::transparentBlack);
 
-    // The assignment table stays light: its rows are drawn in black with orange and
-    // light-blue markings that need a light ground.
-    setColour (juce::ListBox::backgroundColourId, Colours::white);
-    setColour (juce::ListBox::textColourId, Colours::black);
+    // Tables on the window's dark blue, as the MIDI monitor's; rows marked orange or
+    // light blue carry dark text of their own.
+    setColour (juce::ListBox::backgroundColourId, windowColour);
+    setColour (juce::ListBox::textColourId, findColour (Design::listTextColourId));
     setColour (juce::ListBox::outlineColourId, blueColour);
-    setColour (juce::TableHeaderComponent::backgroundColourId, Colour (0xffdde3e8));
-    setColour (juce::TableHeaderComponent::textColourId, Colour (0xff1c2a31));
-    setColour (juce::TableHeaderComponent::outlineColourId, Colour (0xffb4bec6));
-    setColour (juce::TableHeaderComponent::highlightColourId, blueColour.withAlpha (0.25f));
+    setColour (juce::TableHeaderComponent::backgroundColourId, panelColour.darker (0.3f));
+    setColour (juce::TableHeaderComponent::textColourId, findColour (Design::captionColourId));
+    setColour (juce::TableHeaderComponent::outlineColourId, blueColour.withAlpha (0.35f));
+    setColour (juce::TableHeaderComponent::highlightColourId, accentColour.withAlpha (0.15f));
 
     setColour (juce::ScrollBar::thumbColourId, greyColour);
     setColour (juce::CaretComponent::caretColourId, accentColour);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -148,6 +149,8 @@ TEST_F (PresetFilesTest, ExportWritesOneSetOrOneFilePerPresetAndReportsWhatFaile
     ASSERT_TRUE (first.existsAsFile());
     ASSERT_TRUE (second.existsAsFile());
     EXPECT_EQ (second.getSize(), 32 + 94);
+    EXPECT_EQ (dialogs.messages.back().title, "Export preset");
+    EXPECT_EQ (lastMessage(), "Exported 2 presets to " + two.getFullPathName());
     EXPECT_EQ (dialogs.fileRequests.back().title, "Export the Preset data.");
     EXPECT_TRUE (dialogs.fileRequests.back().folder);
 
@@ -169,6 +172,7 @@ TEST_F (PresetFilesTest, ExportWritesOneSetOrOneFilePerPresetAndReportsWhatFaile
 
     const auto set = whole.getChildFile ("OstravelAllPreset.kivpreset");
     ASSERT_EQ (whole.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (lastMessage(), "Exported 128 presets to " + set.getFullPathName());
     EXPECT_EQ (set.getSize(), 32 + 23176);
     const auto contents = PresetFile::read (set);
     ASSERT_EQ (contents.kind, PresetFile::Contents::Kind::wholeSet);
@@ -236,6 +240,15 @@ TEST_F (PresetFilesTest, ASinglePresetGoesWhereTheUserClicksIsCheckedAndSelected
     EXPECT_TRUE (progress.statuses.contains ("Send data complete")) << progress.statuses.joinIntoString ("|");
     EXPECT_FALSE (progress.statuses.contains ("0 / 1"));
     EXPECT_FALSE (progress.open);
+
+    // Beside those, the count, and a bar that fills as the write and its check are
+    // done rather than one that only moves.
+    EXPECT_EQ (progress.details[0], "Written 0 / 1, checked 0 / 1") << progress.details.joinIntoString ("|");
+    EXPECT_TRUE (progress.details.contains ("Written 1 / 1, checked 1 / 1")) << progress.details.joinIntoString ("|");
+    ASSERT_FALSE (progress.progressSteps.empty());
+    EXPECT_EQ (progress.progressSteps.front(), 0.0);
+    EXPECT_EQ (progress.progressSteps.back(), 1.0);
+    EXPECT_TRUE (std::is_sorted (progress.progressSteps.begin(), progress.progressSteps.end()));
     EXPECT_EQ (dialogs.messages.back().title, "Synchronizing to device");
     EXPECT_EQ (lastMessage(), "Finished!");
 

@@ -398,3 +398,30 @@ TEST_F (MidiCCEditTest, KeyboardReachesTheChoosersAndButtonsInOrderAndReturnPres
     EXPECT_FALSE (isOpen());
     EXPECT_EQ (table.entries[delayLevelRow].controller, 40);
 }
+
+TEST_F (MidiCCEditTest, RowsLieOnTheDarkGroundAndTheirTextReadsOnEveryMarking)
+{
+    auto& editor = open();
+    auto textOf = [&] (int row) { return cellOf (editor, row)->findColour (juce::ComboBox::textColourId); };
+
+    // Plain rows, even and odd: a dark ground and light text on it.
+    for (int row : { delayLevelRow, routingRow, volumePedalRow })
+    {
+        EXPECT_LT (rowColour (editor, row).getPerceivedBrightness(), 0.35f) << row;
+        EXPECT_GT (textOf (row).getPerceivedBrightness(), 0.7f) << row;
+    }
+
+    // A conflict turns the row orange; its chooser's text turns dark with it, and back.
+    choose (editor, reverbEnableRow, 28);
+    EXPECT_EQ (rowColour (editor, reverbEnableRow), juce::Colour (0xffffa03f));
+    EXPECT_LT (textOf (delayEnableRow).getPerceivedBrightness(), 0.2f);
+    EXPECT_LT (textOf (reverbEnableRow).getPerceivedBrightness(), 0.2f);
+
+    choose (editor, reverbEnableRow, 36);
+    EXPECT_GT (textOf (delayEnableRow).getPerceivedBrightness(), 0.7f);
+
+    // The chosen row is light blue with dark text.
+    editor.table->selectRow (delayLevelRow);
+    EXPECT_LT (textOf (delayLevelRow).getPerceivedBrightness(), 0.2f);
+    EXPECT_GT (rowColour (editor, delayLevelRow).getPerceivedBrightness(), 0.7f);
+}

@@ -104,6 +104,8 @@ public:
     {
         juce::String title, buttonText, note;
         juce::StringArray statuses; // each distinct status in the order shown
+        juce::StringArray details;  // each distinct detail line in the order shown
+        std::vector<double> progressSteps; // each distinct bar position in the order shown
         double progress = 0.0;
         bool open = true;
         std::function<void()> onButton;
@@ -129,7 +131,20 @@ public:
         {
             explicit Window (std::shared_ptr<Progress> r) : record (std::move (r)) {}
             ~Window() override { record->open = false; }
-            void setProgress (double p) override { record->progress = p; }
+            void setProgress (double p) override
+            {
+                record->progress = p;
+
+                if (record->progressSteps.empty() || record->progressSteps.back() != p)
+                    record->progressSteps.push_back (p);
+            }
+
+            void setDetail (const juce::String& d) override
+            {
+                if (record->details.isEmpty() || record->details[record->details.size() - 1] != d)
+                    record->details.add (d);
+            }
+
             void setNote (const juce::String& n) override { record->note = n; }
 
             void setStatus (const juce::String& s) override
