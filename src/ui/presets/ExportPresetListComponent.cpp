@@ -199,13 +199,3 @@ juce::StringArray ExportPresetListComponent::exportTo (const juce::File& folder)
 
     return failed;
 }
-
-//==============================================================================
-ReplacePresetComponent::ReplacePresetComponent (const juce::StringArray& entries)
-    : PresetListComponent (entries, -1)
-{
-    onChoice = [this] (int number) {
-        if (onChoose != nullptr)
-            onChoose (number - 1);
-    };
-}

@@ -57,19 +57,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportPresetListComponent)
 };
-
-/**
-    "Replace preset": which of the 128 places a single-preset file goes to. The
-    chooser's grid without a highlighted preset; a click reports the place's index
-    (0-127) through onChoose.
-*/
-class ReplacePresetComponent : public PresetListComponent
-{
-public:
-    explicit ReplacePresetComponent (const juce::StringArray& entries);
-
-    std::function<void (int index)> onChoose;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReplacePresetComponent)
-};
