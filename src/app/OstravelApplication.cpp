@@ -1,5 +1,6 @@
 #include "OstravelApplication.h"
 
+#include "DesktopScale.h"
 #include "RootComponent.h"
 #include "WindowState.h"
 #include "X11Quirks.h"
@@ -76,6 +77,15 @@ bool OstravelApplication::wantsDemoMode (const juce::String& commandLine)
 void OstravelApplication::initialise (const juce::String& commandLine)
 {
     terminationWatcher = std::make_unique<TerminationWatcher>();
+
+    // The framework takes a HiDPI desktop's scale from GNOME's settings and the
+    // monitor's size only; GDK_SCALE and Xft.dpi, which other desktops set, would
+    // leave the editor at half size on a 2x screen. A scale it found itself stands.
+    const auto wantedScale = DesktopScale::current();
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (wantedScale > 1.0 && (primary == nullptr || primary->scale <= 1.0))
+        juce::Desktop::getInstance().setGlobalScaleFactor ((float) wantedScale);
 
     // The transport takes its backend from the port layer when it is made, which the
     // main panel does as it is built: the unit's ports must be in place before.

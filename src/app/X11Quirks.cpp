@@ -90,6 +90,15 @@ std::unique_ptr<juce::Timer> X11Quirks::createEventQueueWatcher (juce::Component
     return std::make_unique<EventQueueWatcher> (window);
 }
 
+juce::String X11Quirks::resourceString()
+{
+    if (ownDisplay == nullptr)
+        return {};
+
+    const char* resources = XResourceManagerString (ownDisplay);
+    return resources != nullptr ? juce::String::fromUTF8 (resources) : juce::String();
+}
+
 #else
 
 X11Quirks::DisplayState X11Quirks::prepareDisplay()
@@ -100,6 +109,11 @@ X11Quirks::DisplayState X11Quirks::prepareDisplay()
 std::unique_ptr<juce::Timer> X11Quirks::createEventQueueWatcher (juce::Component&)
 {
     return nullptr;
+}
+
+juce::String X11Quirks::resourceString()
+{
+    return {};
 }
 
 #endif

@@ -31,4 +31,8 @@ enum class DisplayState
 DisplayState prepareDisplay();
 
 std::unique_ptr<juce::Timer> createEventQueueWatcher (juce::Component& window);
+
+/** The X server's resource string (what xrdb loads: "Xft.dpi:\t144" ...), empty
+    without one or before prepareDisplay(). */
+juce::String resourceString();
 } // namespace X11Quirks
