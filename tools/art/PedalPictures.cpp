@@ -356,8 +356,11 @@ namespace
         {
             const auto cell = Rect (area.getX() + cellWidth * (float) (i % 2), area.getY() + cellHeight * (float) (i / 2), cellWidth,
                                     cellHeight);
-            const auto lamp = Rect (9.0f, 9.0f).withCentre ({ cell.getX() + 10.0f, cell.getCentreY() });
-            drawLampSocket (g, lamp);
+            // Printed marks, flat in the legend's ink: the unit has no hall mode for them
+            // to show, and a lamp socket would look like something to switch.
+            const auto mark = Rect (6.0f, 6.0f).withCentre ({ cell.getX() + 10.0f, cell.getCentreY() });
+            g.setColour (style.legend.withAlpha (0.7f));
+            g.drawEllipse (mark, 1.0f);
             drawText (g, names[i], cell.withTrimmedLeft (19.0f), juce::Justification::centredLeft, 10.0f, style.legend, 0.04f, 0.3f);
         }
     }

@@ -86,6 +86,23 @@ void SubMenuPage::addChoice (juce::TextButton& b, const char* name, const char* 
 void SubMenuPage::setSelected (juce::TextButton& b, bool selected)
 {
     b.setColour (juce::TextButton::textColourOnId, Design::colour (*this, selected ? Design::accentColourId : Design::mutedColourId));
+
+    // The choice in force stands out by more than its text colour: the first one would
+    // otherwise read as the page's heading.
+    b.setColour (juce::TextButton::buttonOnColourId, selected ? Design::colour (*this, Design::accentColourId).withAlpha (0.34f)
+                                                              : Design::colour (*this, Design::washColourId));
+    b.getProperties().set ("selected", selected);
+    repaint();
+}
+
+void SubMenuPage::paintOverChildren (juce::Graphics& g)
+{
+    // The choice in force is ringed: a tint alone is lost on the dark box.
+    g.setColour (Design::colour (*this, Design::accentColourId));
+
+    for (auto* child : getChildren())
+        if (child->isVisible() && (bool) child->getProperties().getWithDefault ("selected", false))
+            g.drawRoundedRectangle (child->getBounds().toFloat().reduced (1.0f), 5.0f, 1.5f);
 }
 
 void SubMenuPage::centre (juce::Component& c, int cx, int cy, int w, int h)
@@ -478,6 +495,15 @@ void ReverbPage::showShimmerChoice()
 {
     setFace (reverbButton, reverbButton.getNormalImage(), shimmerBase != -1);
     setFace (shimmerButton, shimmerButton.getNormalImage(), shimmerBase == -1);
+    repaint();
+}
+
+void ReverbPage::paint (juce::Graphics& g)
+{
+    // The choice in force is ringed as well as lit: shading alone reads as "disabled".
+    auto& active = shimmerBase == -1 ? reverbButton : shimmerButton;
+    g.setColour (Design::colour (*this, Design::accentColourId));
+    g.drawRoundedRectangle (active.getBounds().toFloat().expanded (4.0f), 6.0f, 2.0f);
 }
 
 void ReverbPage::resized()

@@ -36,6 +36,8 @@ public:
         reaches the main panel, which shows what the unit then holds. */
     static void sendSettingsByte (PanelHost&, ParameterUndo::SettingsByte, juce::uint8 value);
 
+    void paintOverChildren (juce::Graphics&) override;
+
 protected:
     /** A text choice: grey until chosen, the accent once chosen. */
     void addChoice (juce::TextButton&, const char* name, const char* text);
@@ -136,6 +138,8 @@ public:
 
     /** The preset's reverb type; 3 (shimmer) stands for the type shimmer is combined with. */
     void showReverb (int reverbType);
+
+    void paint (juce::Graphics&) override;
 
     juce::ImageButton reverbButton { "reverbButton" };
     juce::ImageButton shimmerButton { "shimmerButton" };

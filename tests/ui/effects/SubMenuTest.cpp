@@ -20,6 +20,22 @@ juce::Colour textOn (const juce::Button& b)
 
 const juce::Colour on { 0xff50e3c2 }, off { 0xff9b9b9b };
 
+/** Whether the page draws the accent ring along the top of `area` (at its middle). */
+bool ringed (juce::Component& page, juce::Rectangle<int> area)
+{
+    const auto image = page.createComponentSnapshot (page.getLocalBounds());
+
+    for (int y : { area.getY(), area.getY() + 1 })
+    {
+        const auto pixel = image.getPixelAt (area.getCentreX(), y);
+
+        if (std::abs (pixel.getGreen() - on.getGreen()) < 60 && std::abs (pixel.getRed() - on.getRed()) < 60 && pixel.getGreen() > 150)
+            return true;
+    }
+
+    return false;
+}
+
 bool samePixels (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
@@ -123,10 +139,12 @@ TEST_F (SubMenuTest, TheCfspChoiceReplacesOnlyItsBits)
     click (menu().cfspPage.cfspButtons[4]); // "Remote"
     ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getSystemSettings() == 0x45; }, 5000));
 
-    // What the unit answers is what the page shows.
+    // What the unit answers is what the page shows, ringed as well as lit.
     settle();
     EXPECT_EQ (textOn (menu().cfspPage.cfspButtons[4]), on);
     EXPECT_EQ (textOn (menu().cfspPage.cfspButtons[3]), off);
+    EXPECT_TRUE (ringed (menu().cfspPage, menu().cfspPage.cfspButtons[4].getBounds()));
+    EXPECT_FALSE (ringed (menu().cfspPage, menu().cfspPage.cfspButtons[3].getBounds()));
     EXPECT_EQ (menu().cfspPage.cfspButtons[1].getButtonText(), "Boost(pvb)");
 }
 
@@ -321,6 +339,9 @@ TEST_F (SubMenuTest, ShimmerChoiceReachesTheUnitAndTheEditorFollowsItsAnswer)
 
     click (menu().reverbPage.reverbButton);
     ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getSystemSettings() == 0x01 && panel->panelState.shimmerState == -1; }, 5000));
+    settle();
+    EXPECT_TRUE (ringed (menu().reverbPage, menu().reverbPage.reverbButton.getBounds().expanded (4)));
+    EXPECT_FALSE (ringed (menu().reverbPage, menu().reverbPage.shimmerButton.getBounds().expanded (4)));
 
     click (menu().reverbPage.shimmerButton);
     ASSERT_TRUE (testutil::pumpUntil ([this] { return unit->getSystemSettings() == 0x0d && panel->panelState.shimmerState == 0; }, 5000));
