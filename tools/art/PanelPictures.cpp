@@ -50,27 +50,28 @@ namespace
         brushed (g, all, 0.025f, 7);
 
         // The signal-chain bay on the left (the pedals sit on its paths) and the control
-        // deck on the right, as two recessed panels.
-        recess (g, { 12, 88, 736, 222 }, 14, Colour (0xff222b30));
-        recess (g, { 772, 62, 736, 176 }, 14, Colour (0xff2b353a));
+        // deck on the right, as two recessed panels. The bay starts below the row of
+        // buttons over it and reaches far enough right for the chain's input caption.
+        recess (g, { 12, 99, 774, 211 }, 14, Colour (0xff222b30));
+        recess (g, { 798, 62, 710, 176 }, 14, Colour (0xff2b353a));
 
         // A faint grid in the bay, like a cutting mat under the pedals.
         {
             Graphics::ScopedSaveState state (g);
             Path bay;
-            bay.addRoundedRectangle (12, 88, 736, 222, 14);
+            bay.addRoundedRectangle (12, 99, 774, 211, 14);
             g.reduceClipRegion (bay);
             g.setColour (palette::green.withAlpha (0.045f));
-            for (float x = 12; x < 748; x += 24)
-                g.fillRect (x, 88.0f, 1.0f, 222.0f);
-            for (float y = 88; y < 310; y += 24)
-                g.fillRect (12.0f, y, 736.0f, 1.0f);
+            for (float x = 12; x < 786; x += 24)
+                g.fillRect (x, 99.0f, 1.0f, 211.0f);
+            for (float y = 99; y < 310; y += 24)
+                g.fillRect (12.0f, y, 774.0f, 1.0f);
         }
 
         // Hairlines in the product's green frame both panels; the top bar has a lit edge.
         g.setColour (palette::green.withAlpha (0.22f));
-        g.drawRoundedRectangle ({ 12.5f, 88.5f, 735, 221 }, 14, 1.2f);
-        g.drawRoundedRectangle ({ 772.5f, 62.5f, 735, 175 }, 14, 1.2f);
+        g.drawRoundedRectangle ({ 12.5f, 99.5f, 773, 210 }, 14, 1.2f);
+        g.drawRoundedRectangle ({ 798.5f, 62.5f, 709, 175 }, 14, 1.2f);
         g.setColour (juce::Colours::white.withAlpha (0.10f));
         g.fillRect (0.0f, 0.0f, 1520.0f, 1.5f);
 
