@@ -1,5 +1,6 @@
 #include "CommandLineTool.h"
 
+#include "cli/LibraryCommands.h"
 #include "presets/PresetBackups.h"
 #include "presets/PresetFile.h"
 #include "sim/SimulatedUnit.h"
@@ -496,7 +497,10 @@ const char* const helpText =
     "\n"
     "Exit status: 0 done; 1 wrong arguments; 2 no unit appeared within 10 s; 3 the file was\n"
     "refused; 4 the unit stopped answering or was disconnected; 5 a written preset came back\n"
-    "different; 6 a file could not be written.\n";
+    "different; 6 a file could not be written.\n"
+    "\n"
+    "The preset library (library.db beside the configuration file) needs no unit:\n"
+    "--library-import PATH..., --library-search TEXT, --library-export TEXT FOLDER.\n";
 
 using Action = CommandLineRequest::Action;
 
@@ -504,15 +508,19 @@ struct Option
 {
     const char* name;
     Action action;
-    bool takesFile;
+    int minValues, maxValues; // how many arguments it takes; -1 for any number
+    const char* needs;        // what is missing when it has too few
 };
 
 const Option options[] = {
-    { "--backup", Action::backup, true },
-    { "--restore", Action::restore, true },
-    { "--list", Action::list, false },
-    { "--help", Action::help, false },
-    { "-h", Action::help, false },
+    { "--backup", Action::backup, 1, 1, "a file name" },
+    { "--restore", Action::restore, 1, 1, "a file name" },
+    { "--list", Action::list, 0, 0, "" },
+    { "--library-import", Action::libraryImport, 1, -1, "a file or folder" },
+    { "--library-search", Action::librarySearch, 1, 1, "the text to search for" },
+    { "--library-export", Action::libraryExport, 2, 2, "the text to search for and a folder" },
+    { "--help", Action::help, 0, 0, "" },
+    { "-h", Action::help, 0, 0, "" },
 };
 
 const char* nameOf (Action action)
@@ -575,26 +583,35 @@ CommandLineRequest parseCommandLine (const std::vector<std::string>& arguments)
         if (chosen != nullptr)
             return refuse (juce::String ("one action at a time, not both ") + chosen->name + " and " + option->name);
 
-        if (option->takesFile)
-        {
-            // What follows the option is its file unless it is another option.
-            if (! hasValue && i + 1 < arguments.size() && arguments[i + 1].rfind ("-", 0) != 0)
-                value = arguments[++i];
+        std::vector<std::string> values;
 
-            if (value.empty())
-                return refuse (juce::String (option->name) + " needs a file name (see --help)");
+        if (hasValue)
+            values.push_back (value);
 
-            if (! isUtf8Text (value))
-                return refuse ("the file name " + quotedName (value) + " is not valid UTF-8, so it cannot be opened as it is");
-        }
-        else if (hasValue)
-        {
+        // What follows the option is its argument unless it is another option.
+        while ((option->maxValues < 0 || (int) values.size() < option->maxValues) && i + 1 < arguments.size()
+               && arguments[i + 1].rfind ("-", 0) != 0)
+            values.push_back (arguments[++i]);
+
+        if (option->maxValues == 0 && hasValue)
             return refuse (juce::String (option->name) + " takes no value");
-        }
+
+        const bool anyEmpty = std::any_of (values.begin(), values.end(), [] (const std::string& v) { return v.empty(); });
+
+        if ((int) values.size() < option->minValues || anyEmpty)
+            return refuse (juce::String (option->name) + " needs " + option->needs + " (see --help)");
+
+        if (option->maxValues >= 0 && (int) values.size() > option->maxValues)
+            return refuse (juce::String (option->name) + " takes " + juce::String (option->maxValues) + " value" + (option->maxValues == 1 ? "" : "s"));
+
+        for (const auto& v : values)
+            if (! isUtf8Text (v))
+                return refuse ("the file name " + quotedName (v) + " is not valid UTF-8, so it cannot be opened as it is");
 
         chosen = option;
         request.action = option->action;
-        request.fileName = value;
+        request.values = values;
+        request.fileName = values.empty() ? std::string() : values.front();
     }
 
     return request;
@@ -641,6 +658,40 @@ int runCommandLine (const CommandLineRequest& request, const char* programPath)
                       "Prints the firmware version, then one line per preset: number and name.",
                       withUnit (request.demo, [] (CommandLineTool& tool) {
                           return tool.list ([] (const juce::String& line) { std::cout << line << std::endl; });
+                      }) });
+
+    const auto library = [] (std::function<int()> run) {
+        return [run] (const juce::ArgumentList&) {
+            if (const int status = run(); status != CommandLineTool::done)
+                juce::ConsoleApplication::fail ({}, status);
+        };
+    };
+    const auto standardOutput = [] (const juce::String& line) { std::cout << line << std::endl; };
+
+    app.addCommand ({ "--library-import", "--library-import PATH...", "Keeps preset files in the preset library.",
+                      "Imports every preset file named, and every .kivpreset file under the folders named (with "
+                      "their subfolders), into the library beside the configuration file. A damaged file is named "
+                      "with its reason and skipped.",
+                      library ([&request, standardOutput] {
+                          juce::Array<juce::File> paths;
+                          for (const auto& v : request.values)
+                              paths.add (fileNamed (v));
+                          return LibraryCommands::importPaths (LibraryCommands::defaultFile(), paths, standardOutput, toStandardError);
+                      }) });
+
+    app.addCommand ({ "--library-search", "--library-search TEXT", "Lists the library's presets that match TEXT.",
+                      "One line per preset: name (a * before a favourite), tags and where it was seen, separated by "
+                      "tabs. Every word of TEXT must begin a word of the name, tags, comment or sources.",
+                      library ([&request, standardOutput] {
+                          return LibraryCommands::search (LibraryCommands::defaultFile(), juce::String::fromUTF8 (request.values[0].c_str()),
+                                                          standardOutput, toStandardError);
+                      }) });
+
+    app.addCommand ({ "--library-export", "--library-export TEXT FOLDER", "Writes the presets that match TEXT as preset files.",
+                      "Each preset the search finds goes into FOLDER as a single-preset file named after it.",
+                      library ([&request] {
+                          return LibraryCommands::exportMatching (LibraryCommands::defaultFile(), juce::String::fromUTF8 (request.values[0].c_str()),
+                                                                  fileNamed (request.values[1]), toStandardError);
                       }) });
 
     // The request is already read; the commands are looked up by name, and help

@@ -86,12 +86,16 @@ struct CommandLineRequest
         backup,
         restore,
         list,
+        libraryImport,
+        librarySearch,
+        libraryExport,
         refused // the arguments make no sense; `problem` says why
     };
 
     Action action = Action::window;
     bool demo = false;
-    std::string fileName; // for --backup and --restore: the system's bytes, as given
+    std::string fileName;            // for --backup and --restore: the system's bytes, as given
+    std::vector<std::string> values; // everything the action was given, in order (fileName is the first)
     juce::String problem; // one line, for `refused`
 };
 

@@ -40,6 +40,9 @@ TEST (CommandLineArguments, WhatIsAcceptedAndWhatItAsksFor)
         { { "--restore=-x.kivpreset" }, Action::restore, false, "-x.kivpreset" },
         { { "--restore", "/tmp/caf\xc3\xa9 M\xc3\xbcller.kivpreset", "--demo" }, Action::restore, true, "/tmp/caf\xc3\xa9 M\xc3\xbcller.kivpreset" },
         { { "--backup", " spaced \"quoted\" ~name " }, Action::backup, false, " spaced \"quoted\" ~name " },
+        { { "--library-import", "a", "b/c", "d.kivpreset" }, Action::libraryImport, false, "a" },
+        { { "--library-search=blues drive" }, Action::librarySearch, false, "blues drive" },
+        { { "--library-export", "blues", "out" }, Action::libraryExport, false, "blues" },
     };
 
     for (auto& c : cases)
@@ -50,6 +53,10 @@ TEST (CommandLineArguments, WhatIsAcceptedAndWhatItAsksFor)
         EXPECT_EQ (r.demo, c.demo);
         EXPECT_EQ (r.fileName, c.fileName);
     }
+
+    // Everything an action was given, in order.
+    EXPECT_EQ (parseCommandLine ({ "--library-import", "a", "b/c", "d.kivpreset" }).values, (std::vector<std::string> { "a", "b/c", "d.kivpreset" }));
+    EXPECT_EQ (parseCommandLine ({ "--library-export=x y", "z" }).values, (std::vector<std::string> { "x y", "z" }));
 }
 
 TEST (CommandLineArguments, AnythingElseIsRefusedWithTheReason)
@@ -80,6 +87,13 @@ TEST (CommandLineArguments, AnythingElseIsRefusedWithTheReason)
         { { "--restore", "caf\xe9.kivpreset" }, "the file name \"caf\\xe9.kivpreset\" is not valid UTF-8" },
         { { "--backup=\xc0\xaf/etc" }, "the file name \"\\xc0\\xaf/etc\" is not valid UTF-8" },
         { { "--backup", "x\xe2\x82" }, "the file name \"x\\xe2\\x82\" is not valid UTF-8" },
+        { { "--library-import" }, "--library-import needs a file or folder (see --help)" },
+        { { "--library-import", "a", "", "b" }, "--library-import needs a file or folder (see --help)" },
+        { { "--library-search" }, "--library-search needs the text to search for (see --help)" },
+        { { "--library-search", "a", "b" }, "unexpected argument \"b\"" },
+        { { "--library-export", "blues" }, "--library-export needs the text to search for and a folder (see --help)" },
+        { { "--library-export", "a", "b", "c" }, "unexpected argument \"c\"" },
+        { { "--library-search", "x", "--list" }, "one action at a time, not both --library-search and --list" },
     };
 
     for (auto& c : cases)

@@ -478,3 +478,40 @@ TEST (CommandLineProgram, TheStartRemovesWhatKilledWritesLeft)
 
     EXPECT_EQ (backup.loadFileAsString(), "kept");
 }
+
+TEST (CommandLineProgram, TheLibraryImportsSearchesAndExportsWithoutAUnit)
+{
+    TempFolder tmp;
+    const auto presets = tmp.folder.getChildFile ("presets");
+    presets.getChildFile ("deeper").createDirectory();
+    writeBytes (presets, "lead.kivpreset", container (singlePayload (dumpBytes (5, "Lead Boost"))));
+    writeBytes (presets.getChildFile ("deeper"), "set.kivpreset", container (wholeSetPayload ({ 0, 1 })));
+    const auto hostile = writeBytes (presets, "hostile.kivpreset", container (singlePayload (dumpBytes (5, "x")), std::string (5000, 'A')));
+    // A name that would forge a report line of its own if it were not quoted.
+    writeBytes (presets, "x\nOstravel: imported 999 presets.kivpreset", { 0x00 });
+
+    const auto imported = runProgram ({ { "--library-import", path (presets), path (tmp.folder.getChildFile ("missing")) } }, tmp.folder);
+    EXPECT_EQ (imported.status, 3) << "some files were skipped";
+    EXPECT_TRUE (imported.err.joinIntoString ("\n").contains ("skipped \"" + hostile.getFullPathName() + "\": ")) << imported.err.joinIntoString ("\n");
+    EXPECT_EQ (imported.err[imported.err.size() - 1], "Ostravel: imported 3 presets from 2 files (3 new); 3 files were skipped.");
+    for (const auto& line : imported.err)
+        EXPECT_TRUE (line.startsWith ("Ostravel: ")) << line;
+    EXPECT_TRUE (tmp.folder.getChildFile ("KIV/library.db").existsAsFile());
+
+    const auto found = runProgram ({ { "--library-search", "lead" } }, tmp.folder);
+    ASSERT_EQ (found.status, 0) << found.err.joinIntoString ("\n");
+    ASSERT_EQ (found.out.size(), 1) << found.out.joinIntoString ("\n");
+    EXPECT_EQ (found.out[0], "Lead Boost\t\tfile " + presets.getChildFile ("lead.kivpreset").getFullPathName());
+
+    const auto out = tmp.folder.getChildFile ("out");
+    const auto exported = runProgram ({ { "--library-export", "set", path (out) } }, tmp.folder);
+    ASSERT_EQ (exported.status, 0) << exported.err.joinIntoString ("\n");
+    EXPECT_EQ (exported.err[exported.err.size() - 1], "Ostravel: exported 2 presets to \"" + out.getFullPathName() + "\".");
+    EXPECT_EQ (PresetFile::read (out.getChildFile ("Set 1.kivpreset")).kind, PresetFile::Contents::Kind::singlePreset);
+
+    // A library it cannot own is refused, and left as it is.
+    tmp.folder.getChildFile ("KIV/library.db").replaceWithText ("not a database");
+    const auto refused = runProgram ({ { "--library-search", "lead" } }, tmp.folder);
+    EXPECT_EQ (refused.status, 3);
+    EXPECT_EQ (tmp.folder.getChildFile ("KIV/library.db").loadFileAsString(), "not a database");
+}
