@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/QuotedName.h"
 #include "presets/PresetSync.h"
 #include "protocol/KivMidiTransmission.h"
 #include "transport/utilities/DeviceEventQueue.h"
@@ -107,9 +108,3 @@ CommandLineRequest parseCommandLine (const std::vector<std::string>& arguments);
 
 /** Carries out anything but `window`; returns the process's exit status. */
 int runCommandLine (const CommandLineRequest& request, const char* programPath);
-
-/** A name for a message: in double quotes, on one line whatever it holds. Line breaks,
-    tabs, other control characters and bytes that are not UTF-8 text are written as
-    escapes (\n, \r, \t, \xNN for each byte), as are the quote and the backslash. */
-juce::String quotedName (const std::string& bytes);
-juce::String quotedName (const juce::File& file);

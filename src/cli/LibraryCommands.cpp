@@ -1,6 +1,6 @@
 #include "cli/LibraryCommands.h"
 
-#include "cli/CommandLineTool.h"
+#include "cli/QuotedName.h"
 #include "library/PresetLibrary.h"
 #include "transport/Transport.h"
 
@@ -30,7 +30,7 @@ int importPaths (const juce::File& file, const juce::Array<juce::File>& paths, c
     if (! library.isOpen() || library.isReadOnly())
     {
         report ("Ostravel: nothing was imported. " + library.getProblem());
-        return CommandLineTool::fileNotWritten;
+        return fileNotWritten;
     }
 
     int files = 0, presets = 0, added = 0, refused = 0;
@@ -42,7 +42,7 @@ int importPaths (const juce::File& file, const juce::Array<juce::File>& paths, c
         if (result.problem.isNotEmpty())
         {
             report ("Ostravel: " + result.problem);
-            return CommandLineTool::fileNotWritten;
+            return fileNotWritten;
         }
 
         for (const auto& refusal : result.refused)
@@ -60,11 +60,11 @@ int importPaths (const juce::File& file, const juce::Array<juce::File>& paths, c
     if (refused > 0)
     {
         report ("Ostravel: " + summary + "; " + plural (refused, "file was", "files were") + " skipped.");
-        return CommandLineTool::fileRefused;
+        return fileRefused;
     }
 
     report ("Ostravel: " + summary + ".");
-    return CommandLineTool::done;
+    return done;
 }
 
 int search (const juce::File& file, const juce::String& text, const Output& out, const Output& report)
@@ -74,7 +74,7 @@ int search (const juce::File& file, const juce::String& text, const Output& out,
     if (! library.isOpen())
     {
         report ("Ostravel: " + library.getProblem());
-        return CommandLineTool::fileRefused;
+        return fileRefused;
     }
 
     const auto found = library.search (text, everything);
@@ -84,7 +84,7 @@ int search (const juce::File& file, const juce::String& text, const Output& out,
              + entry.sources.joinIntoString ("; "));
 
     report ("Ostravel: " + plural ((int) found.size(), "preset", "presets") + " found.");
-    return CommandLineTool::done;
+    return done;
 }
 
 int exportMatching (const juce::File& file, const juce::String& text, const juce::File& folder, const Output& report)
@@ -94,7 +94,7 @@ int exportMatching (const juce::File& file, const juce::String& text, const juce
     if (! library.isOpen())
     {
         report ("Ostravel: " + library.getProblem());
-        return CommandLineTool::fileRefused;
+        return fileRefused;
     }
 
     const auto found = library.search (text, everything);
@@ -103,10 +103,10 @@ int exportMatching (const juce::File& file, const juce::String& text, const juce
     if (! failed.isEmpty())
     {
         report ("Ostravel: " + plural (failed.size(), "file", "files") + " could not be written, the first " + quotedName (juce::File (failed[0])) + ".");
-        return CommandLineTool::fileNotWritten;
+        return fileNotWritten;
     }
 
     report ("Ostravel: exported " + plural ((int) found.size(), "preset", "presets") + " to " + quotedName (folder) + ".");
-    return CommandLineTool::done;
+    return done;
 }
 } // namespace LibraryCommands

@@ -15,6 +15,14 @@ namespace LibraryCommands
 {
 using Output = std::function<void (const juce::String&)>;
 
+/** The command line's exit statuses these can end with. */
+enum Status
+{
+    done = 0,
+    fileRefused = 3,
+    fileNotWritten = 6
+};
+
 /** Where the library lives: beside the configuration file. */
 juce::File defaultFile();
 

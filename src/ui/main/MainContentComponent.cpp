@@ -43,6 +43,9 @@ MainContentComponent::MainContentComponent()
     ostravel::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
     PresetBackups::removeLeftovers();
 
+    if (ostravel::ConfigLoader::fullpath.isNotEmpty())
+        library = std::make_unique<LibraryKeeper> (juce::File (ostravel::ConfigLoader::fullpath).getSiblingFile (PresetLibrary::fileName));
+
     lookAndFeel.setTypeface (Design::typeface());
     ccTable = &transmission;
 

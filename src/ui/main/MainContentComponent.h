@@ -6,6 +6,7 @@
 #include "ui/effects/PanelHost.h"
 #include "ui/lookandfeel/CustomLookAndFeel_V1.h"
 #include "ui/settings/MidiCCEditComponent.h"
+#include "library/LibraryKeeper.h"
 #include "ui/settings/SettingData.h"
 #include "ui/state/PanelState.h"
 
@@ -195,6 +196,8 @@ public:
     std::unique_ptr<ProcessDialog> processDialog;
     /** Writes presets into the unit with a backup first and a check after. */
     std::unique_ptr<PresetSync> presetSync;
+    /** Every preset seen, kept on a thread of its own; null without a configuration folder. */
+    std::unique_ptr<LibraryKeeper> library;
     // Read-backs of stored or renamed presets still on their way, per preset.
     std::array<int, PresetData::numPresets> readBacksDue {};
 
@@ -257,6 +260,9 @@ private:
     /** "No Device", or lookingForUnitText at the start until a unit is found or the
         time for it is up. */
     juce::String idleDeviceText();
+
+    /** The read-out is complete (the mode answer follows the 128 reads). */
+    void allPresetsReadNow();
     bool lookingForUnit = true;
     const double createdAtMs = juce::Time::getMillisecondCounterHiRes();
 

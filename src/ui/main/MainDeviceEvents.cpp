@@ -104,7 +104,14 @@ void MainContentComponent::handleReply (const DeviceReply& reply)
     {
         const int index = readBack->index;
         const auto& dump = readBack->dump;
+
+        // A store, a rename or a sync's check reads back what the editor wrote; a
+        // sync's reads before its backup is written read what the unit had.
+        const bool afterAWrite = readBacksDue[(size_t) index] > 0 || (presetSync->isBusy() && presetSync->getBackupFile() != juce::File());
         presetSync->readBack (index, dump.data(), (int) dump.size());
+
+        if (library != nullptr)
+            library->keepSlot (index, dump, afterAWrite);
 
         // A store or a rename read back: the name shown is what the unit holds,
         // once the last of them is back (an earlier one predates a later rename).
@@ -129,8 +136,7 @@ void MainContentComponent::handleReply (const DeviceReply& reply)
     else if (const auto* current = reply.as<Reply::CurrentPreset>())
     {
         // The mode request comes after the 128 preset reads.
-        panelState.allPresetsRead = true;
-        panelState.announce (PanelState::Aspect::readOut);
+        allPresetsReadNow();
         switchPreset (current->index);
     }
     else if (reply.as<Reply::Connected>() != nullptr)
@@ -139,8 +145,7 @@ void MainContentComponent::handleReply (const DeviceReply& reply)
     }
     else if (reply.as<Reply::ManualMode>() != nullptr)
     {
-        panelState.allPresetsRead = true;
-        panelState.announce (PanelState::Aspect::readOut);
+        allPresetsReadNow();
         setManualMode();
     }
     else if (const auto* settings = reply.as<Reply::CurrentSettings>())
@@ -417,6 +422,26 @@ void MainContentComponent::timerCallback()
     // editor's), the user hears of it here, once, with the window on the screen.
     for (const auto& text : takeConfigurationNotices())
         DialogHost::get().showMessage ("Configuration file", text, "Close");
+}
+
+void MainContentComponent::allPresetsReadNow()
+{
+    const bool first = ! panelState.allPresetsRead;
+    panelState.allPresetsRead = true;
+    panelState.announce (PanelState::Aspect::readOut);
+
+    // The library keeps every slot as read; a slot that holds something new since
+    // the last read-out goes into its history.
+    if (first && library != nullptr)
+    {
+        for (int i = 0; i < PresetData::numPresets; ++i)
+        {
+            PresetFile::Dump dump {};
+
+            if (transmission.copyDump (i, dump.data()))
+                library->keepSlot (i, dump, false);
+        }
+    }
 }
 
 juce::String MainContentComponent::idleDeviceText()

@@ -72,6 +72,10 @@ void MainContentComponent::importPresetFile (const juce::File& file)
         return;
     }
 
+    // Whatever becomes of the import, the library has the file's presets.
+    if (library != nullptr)
+        library->keepFile (file, PresetLibrary::SourceKind::file);
+
     if (contents.kind == PresetFile::Contents::Kind::wholeSet)
     {
         startPresetSync (contents.presets, contents.presets.front().index);
@@ -166,6 +170,7 @@ void MainContentComponent::startPresetSync (const std::vector<PresetFile::Preset
         selectWhenWritten = -1;
         DialogHost::get().showMessage (syncTitle, problem, "OK");
     }
+
 }
 
 void MainContentComponent::showProcessDialog (const std::vector<juce::uint8>& map)
@@ -222,6 +227,10 @@ void MainContentComponent::presetSyncFinished (const PresetSync::Outcome& outcom
 {
     using R = PresetSync::Outcome::Result;
     selectWhenWritten = -1;
+
+    // The backup the sync wrote first is a set of presets like any other.
+    if (library != nullptr && presetSync->getBackupFile().existsAsFile())
+        library->keepFile (presetSync->getBackupFile(), PresetLibrary::SourceKind::backup);
 
     // A cancel has been answered already ("You pressed cancel!").
     if (outcome.result != R::cancelled)

@@ -1,0 +1,87 @@
+// The editor keeps what it sees in the library without being asked: the read-out,
+// its own stores and renames (read back), and each slot's history across read-outs.
+#include "library/LibraryKeeper.h"
+#include "sim/SimulatedUnit.h"
+#include "support/TestUtilities.h"
+#include "ui/support/PanelRig.h"
+#include "ui/support/ScriptedDialogHost.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+struct Seen
+{
+    std::vector<PresetLibrary::Entry> all;
+    std::vector<PresetLibrary::SlotChange> history;
+};
+
+Seen look (LibraryKeeper& keeper, int slot)
+{
+    Seen seen;
+    EXPECT_TRUE (keeper.waitUntilIdle (10000));
+    keeper.post ([&seen, slot] (PresetLibrary& library) {
+        seen.all = library.search ("", 100000);
+        seen.history = library.slotHistory (slot);
+    });
+    EXPECT_TRUE (keeper.waitUntilIdle (10000));
+    return seen;
+}
+
+juce::String nameOf (const Seen& seen, juce::int64 id)
+{
+    for (const auto& e : seen.all)
+        if (e.id == id)
+            return e.name;
+    return {};
+}
+} // namespace
+
+TEST (EditorLibrary, KeepsTheReadOutItsOwnStoresAndEverySlotsChanges)
+{
+    ScriptedDialogHost dialogs;
+    testutil::PanelRig rig;
+    ASSERT_TRUE (rig.connect());
+    auto* keeper = rig.panel->library.get();
+    ASSERT_NE (keeper, nullptr);
+
+    // Every slot is kept; a preset in two slots (same sound, same name) is one.
+    std::set<std::pair<std::vector<juce::uint8>, std::vector<juce::uint8>>> distinct;
+    for (int i = 0; i < PresetData::numPresets; ++i)
+    {
+        const auto d = rig.unit->getPreset (i);
+        distinct.insert ({ { d.begin() + PresetData::nameOffset, d.begin() + PresetData::blockOffset },
+                           { d.begin() + PresetData::blockOffset, d.begin() + PresetData::blockOffset + PresetData::blockSize } });
+    }
+
+    auto seen = look (*keeper, 9);
+    EXPECT_EQ (seen.all.size(), distinct.size());
+    ASSERT_EQ (seen.history.size(), 1u);
+    EXPECT_FALSE (seen.history[0].writtenByEditor);
+    const auto before = nameOf (seen, seen.history[0].after);
+    EXPECT_EQ (before, rig.unit->getPresetName (9));
+
+    // The editor stores the current sound over slot 9 under a new name.
+    rig.panel->storeCurrentSound (9, "My Lead");
+    ASSERT_TRUE (testutil::pumpUntil ([&] { return rig.panel->noticeLabel.isVisible(); }, 10000));
+    seen = look (*keeper, 9);
+    ASSERT_EQ (seen.history.size(), 2u);
+    EXPECT_TRUE (seen.history[1].writtenByEditor);
+    EXPECT_EQ (nameOf (seen, seen.history[1].before), before);
+    EXPECT_EQ (nameOf (seen, seen.history[1].after), "My Lead");
+
+    // The player renames slot 10 on the unit; the next read-out notes it, as not the editor's.
+    rig.unit->renamePreset (10, "Renamed On Unit");
+    rig.unit->unplug();
+    ASSERT_TRUE (testutil::pumpUntil ([&] { return rig.panel->noDeviceLabel.isVisible(); }, 5000));
+    rig.unit->plug();
+    ASSERT_TRUE (rig.connect());
+
+    seen = look (*keeper, 10);
+    ASSERT_EQ (seen.history.size(), 2u);
+    EXPECT_FALSE (seen.history[1].writtenByEditor);
+    EXPECT_EQ (nameOf (seen, seen.history[1].after), "Renamed On Unit");
+    EXPECT_EQ (look (*keeper, 9).history.size(), 2u) << "a slot read again unchanged is no change";
+}
