@@ -56,12 +56,18 @@ void LibraryKeeper::post (std::function<void (PresetLibrary&)> job)
 void LibraryKeeper::keepSlot (int slot, const PresetFile::Dump& dump, bool writtenByEditor)
 {
     const auto at = juce::Time::getCurrentTime();
-    post ([slot, dump, writtenByEditor, at] (PresetLibrary& library) { library.keepFromSlot (slot, dump, writtenByEditor, at); });
+    post ([this, slot, dump, writtenByEditor, at] (PresetLibrary& library) {
+        library.keepFromSlot (slot, dump, writtenByEditor, at);
+        ++kept;
+    });
 }
 
 void LibraryKeeper::keepFile (const juce::File& file, PresetLibrary::SourceKind kind)
 {
-    post ([file, kind] (PresetLibrary& library) { library.importPath (file, kind); });
+    post ([this, file, kind] (PresetLibrary& library) {
+        library.importPath (file, kind);
+        ++kept;
+    });
 }
 
 bool LibraryKeeper::waitUntilIdle (int timeoutMs)

@@ -2,6 +2,7 @@
 
 #include "library/PresetLibrary.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,6 +33,10 @@ public:
     /** Waits until every job given so far is done; false when `timeoutMs` ran out. */
     bool waitUntilIdle (int timeoutMs);
 
+    /** Counts the presets and files kept so far: a view that showed the library at
+        one count shows it again when the count has moved. */
+    juce::uint64 getKeptCount() const noexcept { return kept.load(); }
+
 private:
     void run (juce::File file);
 
@@ -39,6 +44,7 @@ private:
     std::condition_variable changed;
     std::deque<std::function<void (PresetLibrary&)>> jobs;
     bool busy = false;
+    std::atomic<juce::uint64> kept { 0 };
     bool stopping = false;
     std::thread worker;
 

@@ -516,12 +516,28 @@ PresetLibrary::Entry PresetLibrary::entryOf (juce::int64 id) const
     return entry;
 }
 
-std::vector<PresetLibrary::Entry> PresetLibrary::search (const juce::String& text, int limit) const
+std::vector<PresetLibrary::Entry> PresetLibrary::search (const juce::String& text, int limit, Filter filter) const
 {
     std::vector<Entry> found;
 
     if (db == nullptr)
         return found;
+
+    const char* const condition = [filter] {
+        switch (filter)
+        {
+            case Filter::favourites:
+                return " AND p.favourite = 1";
+            case Filter::onTheUnit:
+                return " AND p.id IN (SELECT preset FROM slots)";
+            case Filter::duplicates:
+                return " AND (SELECT count(*) FROM presets o WHERE o.sound = p.sound) > 1";
+            case Filter::all:
+                break;
+        }
+
+        return "";
+    }();
 
     try
     {
@@ -530,13 +546,15 @@ std::vector<PresetLibrary::Entry> PresetLibrary::search (const juce::String& tex
 
         if (query.isEmpty())
         {
-            q = std::make_unique<SQLite::Statement> (*db, "SELECT id FROM presets WHERE hidden = 0 ORDER BY last_seen DESC, id DESC LIMIT ?");
+            q = std::make_unique<SQLite::Statement> (*db, std::string ("SELECT p.id FROM presets p WHERE p.hidden = 0") + condition
+                                                              + " ORDER BY p.last_seen DESC, p.id DESC LIMIT ?");
             q->bind (1, limit);
         }
         else
         {
-            q = std::make_unique<SQLite::Statement> (*db, "SELECT p.id FROM preset_text t JOIN presets p ON p.id = t.rowid "
-                                                          "WHERE preset_text MATCH ? AND p.hidden = 0 ORDER BY p.last_seen DESC, p.id DESC LIMIT ?");
+            q = std::make_unique<SQLite::Statement> (*db, std::string ("SELECT p.id FROM preset_text t JOIN presets p ON p.id = t.rowid "
+                                                                       "WHERE preset_text MATCH ? AND p.hidden = 0")
+                                                              + condition + " ORDER BY p.last_seen DESC, p.id DESC LIMIT ?");
             q->bind (1, query.toStdString());
             q->bind (2, limit);
         }

@@ -104,9 +104,18 @@ public:
         call is kept in one transaction, or none of it. */
     ImportReport importPath (const juce::File& fileOrFolder, SourceKind kind = SourceKind::file);
 
+    /** Which presets a search looks at. */
+    enum class Filter
+    {
+        all,
+        favourites,
+        onTheUnit,  // what the unit's slots held when they were last read
+        duplicates  // presets whose sound has another name too
+    };
+
     /** Presets whose name, tags, comment or sources hold every word of `text` (words
         may be the beginnings of words; empty text matches all), newest first. */
-    std::vector<Entry> search (const juce::String& text, int limit = 1000) const;
+    std::vector<Entry> search (const juce::String& text, int limit = 1000, Filter filter = Filter::all) const;
 
     std::optional<Entry> get (juce::int64 id) const;
     std::vector<SlotChange> slotHistory (int slot) const;

@@ -13,6 +13,7 @@
 #include "ui/ir/IR_EditorComponent.h"
 #include "ui/monitor/MidiMonitorComponent.h"
 #include "ui/presets/ProcessDialog.h"
+#include "ui/library/LibraryComponent.h"
 #include "ui/settings/SettingsDialogs.h"
 #include "ui/widgets/KivImageComponent.h"
 #include "ui/widgets/Pictures.h"
@@ -95,7 +96,7 @@ MainContentComponent::~MainContentComponent()
 
     // Dialogs still open refer to this panel's table and settings: they go now, not
     // on a later turn of the message loop.
-    for (auto* dialog : { openDialog.getComponent(), settingsDialog.getComponent() })
+    for (auto* dialog : { openDialog.getComponent(), settingsDialog.getComponent(), libraryWindow.getComponent() })
         if (dialog != nullptr)
             DialogHost::get().destroyDialog (dialog);
 
@@ -344,6 +345,11 @@ void MainContentComponent::createImpulseResponseArea()
     styleTextButton (monitorButton, {}, wash, muted, accent);
     monitorButton.setTooltip ("MIDI monitor (Ctrl+M)");
     addAndMakeVisible (monitorButton);
+
+    styleTextButton (libraryButton, {}, wash, muted, accent);
+    libraryButton.setTooltip ("Every preset the editor has seen (Ctrl+L)");
+    libraryButton.setEnabled (library != nullptr);
+    addAndMakeVisible (libraryButton);
 }
 
 void MainContentComponent::createOverlays()
@@ -441,6 +447,7 @@ void MainContentComponent::resized()
     place (expButton, 350, 48, 64, 24);
     place (saveButton, 6, 48, 64, 24);
     place (monitorButton, 983, 183, 108, 24);
+    place (libraryButton, 983, 211, 108, 24);
     centre (*frameImage, 107, 152, 74, 78);
     centre (reverbPedal, 107, 152, 64, 72);
 
@@ -505,6 +512,8 @@ void MainContentComponent::buttonClicked (juce::Button* b)
         openPage (SubMenuComponent::expressionPedal);
     else if (b == &saveButton)
         openSaveDialog();
+    else if (b == &libraryButton)
+        openLibrary();
     else if (b == &monitorButton)
         openMonitor();
     else if (b == &presetExportButton)
@@ -516,6 +525,26 @@ void MainContentComponent::buttonClicked (juce::Button* b)
         openPage (SubMenuComponent::reverb);
         subMenu->updateReverb (panelState.reverbType);
     }
+}
+
+void MainContentComponent::openLibrary()
+{
+    if (library == nullptr)
+        return;
+
+    juce::Component::SafePointer<MainContentComponent> self (this);
+
+    // Writing is offered once the unit's presets are known: the grid names its places.
+    auto places = [self] {
+        return self != nullptr && self->panelState.allPresetsRead ? self->getPresetEntries() : juce::StringArray();
+    };
+
+    auto write = [self] (int place, const PresetFile::Dump& dump) {
+        if (self != nullptr && self->panelState.allPresetsRead)
+            self->startPresetSync ({ PresetFile::Preset { place, dump } }, place);
+    };
+
+    libraryWindow = openLibraryWindow (*library, places, write);
 }
 
 void MainContentComponent::openMonitor()

@@ -78,6 +78,9 @@ public:
     /** Opens the preset chooser; with `forSaving`, a choice stores the current sound there. */
     void openPresetChooser (bool forSaving);
 
+    /** The preset library's window (Ctrl+L, "Library"). */
+    void openLibrary();
+
     /** "Save": where the current sound goes and under which name, asked in a dialog. */
     void openSaveDialog();
 
@@ -198,6 +201,7 @@ public:
     std::unique_ptr<PresetSync> presetSync;
     /** Every preset seen, kept on a thread of its own; null without a configuration folder. */
     std::unique_ptr<LibraryKeeper> library;
+    juce::Component::SafePointer<juce::Component> libraryWindow;
     // Read-backs of stored or renamed presets still on their way, per preset.
     std::array<int, PresetData::numPresets> readBacksDue {};
 
@@ -245,6 +249,7 @@ public:
     juce::TextButton expButton { "EXP" };
     juce::TextButton saveButton { "Save" };
     juce::TextButton monitorButton { "MIDI monitor" };
+    juce::TextButton libraryButton { "Library" };
     std::unique_ptr<KivImageComponent> frameImage;
     juce::ImageButton reverbPedal;
     std::unique_ptr<BoxParameterEditComponent> paramEditor;

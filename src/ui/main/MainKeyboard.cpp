@@ -30,6 +30,7 @@ const Shortcut shortcuts[] = {
     { "Ctrl+Z", "Undo the last change of a control" },
     { "Ctrl+Shift+Z / Ctrl+Y", "Redo" },
     { "Ctrl+M", "MIDI monitor" },
+    { "Ctrl+L", "preset library" },
     { "F1", "This list" },
 };
 
@@ -149,6 +150,12 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
             return true;
         }
 
+        if (letter == 'L')
+        {
+            openLibrary();
+            return true;
+        }
+
         return false;
     }
 
@@ -215,7 +222,7 @@ void MainContentComponent::orderKeyboardFocus()
                                         &expButton, &globalTapButton, &midiButton, &pathButton },
                                       1);
     order = FocusOrder::leftToRight ({ &reverbPedal, &delayPedal, &chorusPedal, &modPedal, &odPedal, &distPedal }, order);
-    order = FocusOrder::asListed ({ &cabButton, &editButton, &irInfoButton, &irImportButton, &irExportButton, &monitorButton }, order);
+    order = FocusOrder::asListed ({ &cabButton, &editButton, &irInfoButton, &irImportButton, &irExportButton, &monitorButton, &libraryButton }, order);
     FocusOrder::asListed ({ lowerPanel.get(), paramEditor.get(), subMenu.get() }, order);
 }
 

@@ -4,6 +4,8 @@
 #include "sim/SimulatedUnit.h"
 #include "support/TestUtilities.h"
 #include "ui/support/PanelRig.h"
+#include "ui/library/LibraryComponent.h"
+#include "ui/presets/PresetPlaceChooser.h"
 #include "ui/support/ScriptedDialogHost.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +86,53 @@ TEST (EditorLibrary, KeepsTheReadOutItsOwnStoresAndEverySlotsChanges)
     EXPECT_FALSE (seen.history[1].writtenByEditor);
     EXPECT_EQ (nameOf (seen, seen.history[1].after), "Renamed On Unit");
     EXPECT_EQ (look (*keeper, 9).history.size(), 2u) << "a slot read again unchanged is no change";
+}
+
+TEST (EditorLibrary, CtrlLOpensTheLibraryWhoseWriteGoesThroughTheSync)
+{
+    ScriptedDialogHost dialogs;
+    testutil::PanelRig rig;
+    ASSERT_TRUE (rig.connect());
+    ASSERT_TRUE (rig.panel->library->waitUntilIdle (10000));
+
+    ASSERT_TRUE (rig.panel->handleShortcut (juce::KeyPress ('l', juce::ModifierKeys::commandModifier, 0)));
+    auto* dialog = dialogs.openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->options.title, "Preset library");
+    EXPECT_FALSE (dialog->options.modal) << "the editor stays in use beside it";
+    auto* window = dynamic_cast<LibraryComponent*> (dialog->content.get());
+    ASSERT_NE (window, nullptr);
+
+    // The preset of slot 3, written to slot 20 from the library.
+    const auto name = rig.unit->getPresetName (3);
+    const auto rowOf = [&] {
+        const auto& shown = window->getShown();
+        for (int i = 0; i < (int) shown.size(); ++i)
+            if (shown[(size_t) i].name == name)
+                return i;
+        return -1;
+    };
+    window->searchField.setText (name);
+    ASSERT_TRUE (testutil::pumpUntil ([&] { return rowOf() >= 0; }, 5000));
+    window->table.selectRow (rowOf());
+    window->writeSelectionToUnit();
+
+    auto* chooser = dynamic_cast<PresetPlaceChooser*> (dialogs.openDialog()->content.get());
+    ASSERT_NE (chooser, nullptr);
+    chooser->choosePlace (20);
+    chooser->pressAction();
+    chooser->pressAction();
+
+    const auto source = rig.unit->getPreset (3);
+    ASSERT_TRUE (testutil::pumpUntil ([&] {
+        const auto now = rig.unit->getPreset (20);
+        return std::equal (now.begin() + PresetData::nameOffset, now.end(), source.begin() + PresetData::nameOffset);
+    }, 10000));
+
+    // With a backup first, and the written slot noted as the editor's.
+    ASSERT_TRUE (testutil::pumpUntil ([&] { return ! rig.panel->presetSync->isBusy(); }, 10000));
+    const auto seen = look (*rig.panel->library, 20);
+    ASSERT_FALSE (seen.history.empty());
+    EXPECT_TRUE (seen.history.back().writtenByEditor);
+    EXPECT_EQ (nameOf (seen, seen.history.back().after), name);
 }

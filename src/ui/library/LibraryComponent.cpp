@@ -1,0 +1,530 @@
+#include "ui/library/LibraryComponent.h"
+
+#include "ui/Design.h"
+#include "ui/DialogHost.h"
+#include "ui/presets/PresetPlaceChooser.h"
+
+namespace
+{
+constexpr int rowHeight = 24;
+constexpr int shownAtMost = 5000;
+
+const char* const filterNames[] = { "All presets", "Favourites", "On the unit now", "Same sound, other names" };
+
+juce::String dayOf (juce::Time t)
+{
+    return t.toMilliseconds() > 0 ? t.formatted ("%Y-%m-%d %H:%M") : juce::String();
+}
+
+void styleField (juce::TextEditor& field, const juce::Component& look, const juce::String& hint)
+{
+    field.setColour (juce::TextEditor::backgroundColourId, Design::colour (look, Design::panelColourId));
+    field.setColour (juce::TextEditor::textColourId, Design::colour (look, Design::captionColourId));
+    field.setColour (juce::TextEditor::outlineColourId, Design::colour (look, Design::mutedColourId));
+    field.setColour (juce::TextEditor::focusedOutlineColourId, Design::colour (look, Design::accentColourId));
+    field.setColour (juce::TextEditor::highlightColourId, Design::colour (look, Design::accentColourId).withAlpha (0.4f));
+    field.setColour (juce::CaretComponent::caretColourId, Design::colour (look, Design::captionColourId));
+    field.setTextToShowWhenEmpty (hint, Design::colour (look, Design::mutedColourId));
+    field.setFont (juce::Font (Design::Type::caption));
+}
+
+juce::StringArray presetFilesIn (const juce::StringArray& paths)
+{
+    juce::StringArray wanted;
+
+    for (const auto& path : paths)
+        if (juce::File (path).isDirectory() || path.endsWithIgnoreCase (PresetFile::extension))
+            wanted.add (path);
+
+    return wanted;
+}
+
+juce::Component::SafePointer<juce::Component> openWindow;
+} // namespace
+
+//==============================================================================
+LibraryComponent::LibraryComponent (LibraryKeeper& keeperToUse, std::function<juce::StringArray()> names, Writer writerToUse)
+    : keeper (keeperToUse),
+      placeNames (std::move (names)),
+      writer (std::move (writerToUse))
+{
+    styleField (searchField, *this, "Search names, tags, comments and where they came from");
+    searchField.setTitle ("Search");
+    searchField.onTextChange = [this] { refresh(); };
+    searchField.onEscapeKey = [this] { searchField.clear(); refresh(); };
+    addAndMakeVisible (searchField);
+
+    for (int i = 0; i < (int) std::size (filterNames); ++i)
+        filterBox.addItem (filterNames[i], i + 1);
+
+    filterBox.setSelectedId (1, juce::dontSendNotification);
+    filterBox.setTitle ("Show");
+    filterBox.onChange = [this] { refresh(); };
+    addAndMakeVisible (filterBox);
+
+    auto& header = table.getHeader();
+    const int flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable;
+    header.addColumn (juce::String::fromUTF8 ("\xe2\x98\x85"), favouriteColumn, 28, 28, 28, juce::TableHeaderComponent::visible);
+    header.addColumn ("Name", nameColumn, 200, 80, 600, flags);
+    header.addColumn ("Tags", tagsColumn, 140, 60, 400, flags);
+    header.addColumn ("Seen at", sourceColumn, 280, 80, 2000, flags);
+    header.addColumn ("First seen", firstSeenColumn, 130, 80, 200, flags);
+    header.addColumn ("Last seen", lastSeenColumn, 130, 80, 200, flags);
+    header.setStretchToFitActive (true);
+    header.setPopupMenuActive (false);
+    header.setColour (juce::TableHeaderComponent::backgroundColourId, Design::colour (*this, Design::panelColourId));
+    header.setColour (juce::TableHeaderComponent::textColourId, Design::colour (*this, Design::captionColourId));
+    header.setColour (juce::TableHeaderComponent::outlineColourId, Design::colour (*this, Design::mutedColourId).withAlpha (0.4f));
+    header.setColour (juce::TableHeaderComponent::highlightColourId, Design::colour (*this, Design::accentColourId).withAlpha (0.3f));
+    table.getViewport()->setScrollBarsShown (true, false);
+
+    table.setModel (this);
+    table.setTitle ("Presets");
+    table.setRowHeight (rowHeight);
+    table.setMultipleSelectionEnabled (true);
+    table.setColour (juce::ListBox::backgroundColourId, Design::colour (*this, Design::windowColourId));
+    table.setColour (juce::ListBox::outlineColourId, Design::colour (*this, Design::mutedColourId).withAlpha (0.4f));
+    table.setOutlineThickness (1);
+    addAndMakeVisible (table);
+
+    styleField (tagField, *this, "Tag");
+    tagField.setTitle ("Tag");
+    tagField.onReturnKey = [this] { addTag (tagField.getText()); };
+    addAndMakeVisible (tagField);
+
+    styleField (commentField, *this, "Comment on the selected preset");
+    commentField.setTitle ("Comment");
+    commentField.onReturnKey = [this] { setComment (commentField.getText()); };
+    commentField.onFocusLost = [this] {
+        const auto entries = selectedEntries();
+        if (entries.size() == 1 && entries.front().comment != commentField.getText())
+            setComment (commentField.getText());
+    };
+    addAndMakeVisible (commentField);
+
+    favouriteButton.onClick = [this] { toggleFavourite(); };
+    addTagButton.onClick = [this] { addTag (tagField.getText()); };
+    removeTagButton.onClick = [this] { removeTag (tagField.getText()); };
+    exportButton.onClick = [this] { exportSelection(); };
+    writeButton.onClick = [this] { writeSelectionToUnit(); };
+
+    for (auto* b : { &favouriteButton, &addTagButton, &removeTagButton, &exportButton, &writeButton })
+        addAndMakeVisible (*b);
+
+    status.setColour (juce::Label::textColourId, Design::colour (*this, Design::mutedColourId));
+    status.setFont (juce::Font (Design::Type::small + 1.0f));
+    addAndMakeVisible (status);
+
+    setSize (900, 560);
+    updateButtons();
+    refresh();
+
+    // What the editor keeps meanwhile (a read-out, a backup) shows up by itself.
+    startTimer (700);
+}
+
+LibraryComponent::~LibraryComponent() = default;
+
+//==============================================================================
+void LibraryComponent::timerCallback()
+{
+    if (keeper.getKeptCount() != keptWhenAsked)
+        refresh();
+}
+
+void LibraryComponent::refresh()
+{
+    const auto question = ++asked;
+    keptWhenAsked = keeper.getKeptCount();
+    const auto text = searchField.getText();
+    const auto filter = (PresetLibrary::Filter) juce::jmax (0, filterBox.getSelectedId() - 1);
+    juce::WeakReference<LibraryComponent> self (this);
+
+    keeper.post ([self, question, text, filter] (PresetLibrary& library) {
+        auto found = library.search (text, shownAtMost, filter);
+        const auto problem = library.getProblem();
+
+        juce::MessageManager::callAsync ([self, question, found = std::move (found), problem]() mutable {
+            if (self == nullptr || question != self->asked)
+                return;
+
+            // The rows that were selected stay selected where they still are.
+            const auto wasSelected = self->selectedIds();
+            self->shown = std::move (found);
+            self->table.updateContent();
+
+            juce::SparseSet<int> rows;
+            for (int i = 0; i < (int) self->shown.size(); ++i)
+                if (std::find (wasSelected.begin(), wasSelected.end(), self->shown[(size_t) i].id) != wasSelected.end())
+                    rows.addRange ({ i, i + 1 });
+
+            self->table.setSelectedRows (rows, juce::dontSendNotification);
+            self->table.repaint();
+            self->status.setText (problem.isNotEmpty() ? problem
+                                                       : juce::String ((int) self->shown.size()) + ((int) self->shown.size() == 1 ? " preset" : " presets"),
+                                  juce::dontSendNotification);
+            self->updateButtons();
+        });
+    });
+}
+
+std::vector<juce::int64> LibraryComponent::selectedIds() const
+{
+    std::vector<juce::int64> ids;
+
+    for (const auto& entry : selectedEntries())
+        ids.push_back (entry.id);
+
+    return ids;
+}
+
+std::vector<PresetLibrary::Entry> LibraryComponent::selectedEntries() const
+{
+    std::vector<PresetLibrary::Entry> entries;
+    const auto rows = table.getSelectedRows();
+
+    for (int r = 0; r < rows.size(); ++r)
+        if (juce::isPositiveAndBelow (rows[r], (int) shown.size()))
+            entries.push_back (shown[(size_t) rows[r]]);
+
+    return entries;
+}
+
+void LibraryComponent::changeSelected (std::function<void (PresetLibrary&, juce::int64)> change)
+{
+    const auto ids = selectedIds();
+
+    if (ids.empty())
+        return;
+
+    keeper.post ([ids, change] (PresetLibrary& library) {
+        for (auto id : ids)
+            change (library, id);
+    });
+
+    refresh();
+}
+
+void LibraryComponent::toggleFavourite()
+{
+    const auto entries = selectedEntries();
+
+    if (entries.empty())
+        return;
+
+    // All become favourites unless all are already.
+    const bool makeFavourite = std::any_of (entries.begin(), entries.end(), [] (const auto& e) { return ! e.favourite; });
+    changeSelected ([makeFavourite] (PresetLibrary& library, juce::int64 id) { library.setFavourite (id, makeFavourite); });
+}
+
+void LibraryComponent::addTag (const juce::String& tag)
+{
+    if (tag.trim().isEmpty())
+        return;
+
+    changeSelected ([tag] (PresetLibrary& library, juce::int64 id) { library.addTag (id, tag); });
+}
+
+void LibraryComponent::removeTag (const juce::String& tag)
+{
+    if (tag.trim().isEmpty())
+        return;
+
+    changeSelected ([tag] (PresetLibrary& library, juce::int64 id) { library.removeTag (id, tag); });
+}
+
+void LibraryComponent::setComment (const juce::String& comment)
+{
+    changeSelected ([comment] (PresetLibrary& library, juce::int64 id) { library.setComment (id, comment); });
+}
+
+void LibraryComponent::exportSelection()
+{
+    auto entries = selectedEntries();
+
+    if (entries.empty())
+        return;
+
+    juce::WeakReference<LibraryComponent> self (this);
+    DialogHost::get().chooseFolder ("Export presets from the library", PresetFile::pattern, [self, entries] (const juce::File& folder) {
+        if (folder == juce::File() || self == nullptr)
+            return;
+
+        self->keeper.post ([self, entries, folder] (PresetLibrary&) {
+            const auto failed = PresetLibrary::exportEntries (entries, folder);
+
+            juce::MessageManager::callAsync ([self, failed, folder, count = (int) entries.size()] {
+                if (self == nullptr)
+                    return;
+
+                self->status.setText (failed.isEmpty() ? "Exported " + juce::String (count) + (count == 1 ? " preset" : " presets") + " to " + folder.getFullPathName()
+                                                       : juce::String (failed.size()) + " could not be written, the first " + failed[0],
+                                      juce::dontSendNotification);
+            });
+        });
+    });
+}
+
+void LibraryComponent::writeSelectionToUnit()
+{
+    const auto entries = selectedEntries();
+    const auto places = placeNames != nullptr ? placeNames() : juce::StringArray();
+
+    if (entries.size() != 1 || places.size() != PresetData::numPresets || writer == nullptr)
+        return;
+
+    PresetPlaceChooser::Options options;
+    options.heading = juce::String::fromUTF8 ("Write \xe2\x80\x9c") + entries.front().name.trim() + juce::String::fromUTF8 ("\xe2\x80\x9d into\xe2\x80\xa6");
+    options.actionText = "Write";
+
+    auto content = std::make_unique<PresetPlaceChooser> (places, options);
+    auto* chooser = content.get();
+
+    DialogHost::WindowOptions windowOptions;
+    windowOptions.title = "Write to the unit";
+    auto* window = DialogHost::get().launchDialog (std::move (content), windowOptions, {});
+    const juce::Component::SafePointer<juce::Component> dialog (window);
+
+    chooser->onChosen = [writer = writer, dump = entries.front().dump, dialog] (int place, const juce::String&) {
+        auto toClose = dialog;
+        const auto write = writer;
+        auto placed = dump;
+        placed[PresetData::indexOffset] = (juce::uint8) place;
+
+        if (toClose != nullptr)
+            DialogHost::get().closeDialog (toClose.getComponent(), place + 1);
+
+        write (place, placed);
+    };
+
+    chooser->onCancelled = [dialog] {
+        auto toClose = dialog;
+
+        if (toClose != nullptr)
+            DialogHost::get().closeDialog (toClose.getComponent(), 0);
+    };
+}
+
+//==============================================================================
+bool LibraryComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! presetFilesIn (files).isEmpty();
+}
+
+void LibraryComponent::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragOver = true;
+    repaint();
+}
+
+void LibraryComponent::fileDragExit (const juce::StringArray&)
+{
+    dragOver = false;
+    repaint();
+}
+
+void LibraryComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    dragOver = false;
+    repaint();
+    importFiles (presetFilesIn (files));
+}
+
+void LibraryComponent::importFiles (const juce::StringArray& paths)
+{
+    if (paths.isEmpty())
+        return;
+
+    status.setText ("Importing...", juce::dontSendNotification);
+    juce::WeakReference<LibraryComponent> self (this);
+
+    keeper.post ([self, paths] (PresetLibrary& library) {
+        int presets = 0, added = 0, skipped = 0;
+        juce::String problem, firstSkipped;
+
+        for (const auto& path : paths)
+        {
+            const auto report = library.importPath (juce::File (path));
+
+            if (report.problem.isNotEmpty())
+            {
+                problem = report.problem;
+                break;
+            }
+
+            presets += report.presets;
+            added += report.newPresets;
+            skipped += (int) report.refused.size();
+
+            if (firstSkipped.isEmpty() && ! report.refused.empty())
+                firstSkipped = report.refused.front().file.getFileName() + ": " + report.refused.front().reason;
+        }
+
+        const auto text = problem.isNotEmpty() ? problem
+                                               : "Imported " + juce::String (presets) + (presets == 1 ? " preset" : " presets") + " (" + juce::String (added) + " new)"
+                                                     + (skipped > 0 ? "; skipped " + juce::String (skipped) + " damaged, e.g. " + firstSkipped : juce::String());
+
+        juce::MessageManager::callAsync ([self, text] {
+            if (self == nullptr)
+                return;
+
+            self->refresh();
+            self->status.setText (text, juce::dontSendNotification);
+        });
+    });
+}
+
+//==============================================================================
+int LibraryComponent::getNumRows()
+{
+    return (int) shown.size();
+}
+
+void LibraryComponent::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)
+{
+    if (selected)
+        g.fillAll (Design::colour (*this, Design::accentColourId).withAlpha (0.3f));
+    else if (row % 2 != 0)
+        g.fillAll (juce::Colours::white.withAlpha (0.03f));
+}
+
+void LibraryComponent::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool)
+{
+    if (! juce::isPositiveAndBelow (row, (int) shown.size()))
+        return;
+
+    const auto& entry = shown[(size_t) row];
+    juce::String text;
+
+    switch (column)
+    {
+        case favouriteColumn:
+            text = entry.favourite ? juce::String::fromUTF8 ("\xe2\x98\x85") : juce::String();
+            break;
+        case nameColumn:
+            text = entry.name.trimEnd() + (entry.namesOfSound > 1 ? "  (" + juce::String (entry.namesOfSound) + " names)" : juce::String());
+            break;
+        case tagsColumn:
+            text = entry.tags.joinIntoString (", ");
+            break;
+        case sourceColumn:
+            text = entry.sources.isEmpty() ? juce::String() : entry.sources[entry.sources.size() - 1];
+            break;
+        case firstSeenColumn:
+            text = dayOf (entry.firstSeen);
+            break;
+        case lastSeenColumn:
+            text = dayOf (entry.lastSeen);
+            break;
+        default:
+            break;
+    }
+
+    g.setColour (column == favouriteColumn ? Design::colour (*this, Design::accentColourId) : Design::colour (*this, Design::listTextColourId));
+    g.setFont (juce::Font (Design::Type::caption - 1.0f));
+    g.drawText (text, juce::Rectangle<int> (width, height).reduced (6, 0), juce::Justification::centredLeft, true);
+}
+
+juce::String LibraryComponent::getCellTooltip (int row, int column)
+{
+    if (! juce::isPositiveAndBelow (row, (int) shown.size()))
+        return {};
+
+    const auto& entry = shown[(size_t) row];
+
+    if (column == sourceColumn)
+        return entry.sources.joinIntoString ("\n");
+
+    return entry.comment;
+}
+
+void LibraryComponent::selectedRowsChanged (int)
+{
+    const auto entries = selectedEntries();
+    commentField.setText (entries.size() == 1 ? entries.front().comment : juce::String(), false);
+    updateButtons();
+}
+
+void LibraryComponent::updateButtons()
+{
+    const auto count = table.getSelectedRows().size();
+
+    for (auto* b : { &favouriteButton, &addTagButton, &removeTagButton, &exportButton })
+        b->setEnabled (count > 0);
+
+    writeButton.setEnabled (count == 1 && writer != nullptr && placeNames != nullptr && placeNames().size() == PresetData::numPresets);
+    commentField.setEnabled (count == 1);
+}
+
+//==============================================================================
+void LibraryComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (Design::colour (*this, Design::windowColourId));
+}
+
+void LibraryComponent::paintOverChildren (juce::Graphics& g)
+{
+    // Where dropped files will go.
+    if (dragOver)
+    {
+        g.setColour (Design::colour (*this, Design::accentColourId));
+        g.drawRect (getLocalBounds(), 3);
+    }
+}
+
+void LibraryComponent::resized()
+{
+    auto area = getLocalBounds().reduced (8);
+
+    auto top = area.removeFromTop (28);
+    filterBox.setBounds (top.removeFromRight (210));
+    top.removeFromRight (8);
+    searchField.setBounds (top);
+    area.removeFromTop (8);
+
+    status.setBounds (area.removeFromBottom (22));
+    commentField.setBounds (area.removeFromBottom (28));
+    area.removeFromBottom (6);
+
+    auto buttons = area.removeFromBottom (28);
+    favouriteButton.setBounds (buttons.removeFromLeft (90));
+    buttons.removeFromLeft (12);
+    tagField.setBounds (buttons.removeFromLeft (130));
+    buttons.removeFromLeft (4);
+    addTagButton.setBounds (buttons.removeFromLeft (80));
+    buttons.removeFromLeft (4);
+    removeTagButton.setBounds (buttons.removeFromLeft (96));
+    writeButton.setBounds (buttons.removeFromRight (150));
+    buttons.removeFromRight (8);
+    exportButton.setBounds (buttons.removeFromRight (90));
+    area.removeFromBottom (6);
+
+    table.setBounds (area);
+}
+
+//==============================================================================
+juce::Component* openLibraryWindow (LibraryKeeper& keeper, std::function<juce::StringArray()> placeNames, LibraryComponent::Writer writer)
+{
+    if (openWindow != nullptr)
+    {
+        openWindow->toFront (true);
+        return openWindow.getComponent();
+    }
+
+    DialogHost::WindowOptions options;
+    options.title = "Preset library";
+    options.resizable = true;
+    options.modal = false; // the editor stays in use beside it
+
+    auto* window = DialogHost::get().launchDialog (std::make_unique<LibraryComponent> (keeper, std::move (placeNames), std::move (writer)),
+                                                   options, {});
+
+    if (auto* resizable = dynamic_cast<juce::ResizableWindow*> (window))
+    {
+        const auto border = resizable->getContentComponentBorder();
+        resizable->setResizeLimits (700 + border.getLeftAndRight(), 320 + border.getTopAndBottom(), 16384, 16384);
+    }
+
+    openWindow = window;
+    return window;
+}
