@@ -81,10 +81,19 @@ TEST_F (AppWindowState, TheWindowComesBackWhereItWasLeft)
     EXPECT_EQ (first.y, (1000 - 680) / 2) << first.text();
 
     // Moved and resized, the place is written once the window rests, without a quit.
-    XMoveResizeWindow (display, window, 40, 70, 1200, 716);
-    XFlush (display);
-    EXPECT_TRUE (pumpUntil ([] { return storedBounds() == "40 70 1200 716"; }, 10000))
-        << "written: " << storedBounds();
+    // Asked again when the first request went by unseen: on a loaded machine it can
+    // reach the window while the editor is still starting, and the editor's own
+    // first placement wins.
+    bool written = false;
+
+    for (int attempt = 0; attempt < 3 && ! written; ++attempt)
+    {
+        XMoveResizeWindow (display, window, 40, 70, 1200, 716);
+        XFlush (display);
+        written = pumpUntil ([] { return storedBounds() == "40 70 1200 716"; }, 4000);
+    }
+
+    EXPECT_TRUE (written) << "written: " << storedBounds();
 
     // Moved again and closed at once: the quit writes the last place.
     XMoveWindow (display, window, 300, 210);

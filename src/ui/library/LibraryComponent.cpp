@@ -160,12 +160,17 @@ void LibraryComponent::refresh()
 
             self->table.setSelectedRows (rows, juce::dontSendNotification);
             self->table.repaint();
-            self->status.setText (problem.isNotEmpty() ? problem
-                                                       : juce::String ((int) self->shown.size()) + ((int) self->shown.size() == 1 ? " preset" : " presets"),
-                                  juce::dontSendNotification);
+            self->countText = problem.isNotEmpty() ? problem
+                                                   : juce::String ((int) self->shown.size()) + ((int) self->shown.size() == 1 ? " preset" : " presets");
+            self->showStatus();
             self->updateButtons();
         });
     });
+}
+
+void LibraryComponent::showStatus()
+{
+    status.setText (notice.isEmpty() ? countText : countText + juce::String::fromUTF8 ("  \xc2\xb7  ") + notice, juce::dontSendNotification);
 }
 
 std::vector<juce::int64> LibraryComponent::selectedIds() const
@@ -257,9 +262,9 @@ void LibraryComponent::exportSelection()
                 if (self == nullptr)
                     return;
 
-                self->status.setText (failed.isEmpty() ? "Exported " + juce::String (count) + (count == 1 ? " preset" : " presets") + " to " + folder.getFullPathName()
-                                                       : juce::String (failed.size()) + " could not be written, the first " + failed[0],
-                                      juce::dontSendNotification);
+                self->notice = failed.isEmpty() ? "Exported " + juce::String (count) + (count == 1 ? " preset" : " presets") + " to " + folder.getFullPathName()
+                                                : juce::String (failed.size()) + " could not be written, the first " + failed[0];
+                self->showStatus();
             });
         });
     });
@@ -335,7 +340,8 @@ void LibraryComponent::importFiles (const juce::StringArray& paths)
     if (paths.isEmpty())
         return;
 
-    status.setText ("Importing...", juce::dontSendNotification);
+    notice = "Importing...";
+    showStatus();
     juce::WeakReference<LibraryComponent> self (this);
 
     keeper.post ([self, paths] (PresetLibrary& library) {
@@ -368,8 +374,9 @@ void LibraryComponent::importFiles (const juce::StringArray& paths)
             if (self == nullptr)
                 return;
 
+            self->notice = text;
+            self->showStatus();
             self->refresh();
-            self->status.setText (text, juce::dontSendNotification);
         });
     });
 }

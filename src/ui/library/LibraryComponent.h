@@ -94,6 +94,11 @@ private:
     std::vector<PresetLibrary::Entry> shown;
     juce::uint64 asked = 0; // the number of the last question; older answers are dropped
     juce::uint64 keptWhenAsked = 0;
+
+    // The line under the table: how many are shown, and what the last import or
+    // export did (kept across refreshes until the next one).
+    juce::String countText, notice;
+    void showStatus();
     bool dragOver = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LibraryComponent)

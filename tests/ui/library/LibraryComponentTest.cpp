@@ -77,7 +77,7 @@ TEST_F (LibraryWindowTest, SearchesAsTheUserTypesAndTheSelectionTakesMarksAndTag
     ASSERT_TRUE (settlesOn ([this] { return shownNames (window) == juce::StringArray { "Chime" }; }));
     window.searchField.setText ("");
     window.filterBox.setSelectedId (2, juce::sendNotificationSync);
-    ASSERT_TRUE (settlesOn ([this] { return shownNames (window) == juce::StringArray { "Chime" } && window.getStatus() == "1 preset"; }));
+    ASSERT_TRUE (settlesOn ([this] { return shownNames (window) == juce::StringArray { "Chime" } && window.getStatus().startsWith ("1 preset"); }));
     window.filterBox.setSelectedId (1, juce::sendNotificationSync);
     ASSERT_TRUE (settlesOn ([this] { return window.getShown().size() == 3; }));
 }
@@ -95,9 +95,10 @@ TEST_F (LibraryWindowTest, DroppedFilesAreImportedAndTheDamagedOnesNamed)
     ASSERT_TRUE (window.isInterestedInFileDrag ({ folder.getFullPathName(), text.getFullPathName() }));
     window.filesDropped ({ folder.getFullPathName(), text.getFullPathName() }, 10, 10);
 
-    ASSERT_TRUE (settlesOn ([this] { return window.getStatus().startsWith ("Imported 1 preset (1 new); skipped 1 damaged, e.g. broken.kivpreset: "); }))
+    ASSERT_TRUE (settlesOn ([this] { return window.getStatus().contains ("Imported 1 preset (1 new); skipped 1 damaged, e.g. broken.kivpreset: "); }))
         << window.getStatus();
-    ASSERT_TRUE (settlesOn ([this] { return window.getShown().size() == 4; }));
+    ASSERT_TRUE (settlesOn ([this] { return window.getShown().size() == 4 && window.getStatus().startsWith ("4 presets"); }));
+    EXPECT_TRUE (window.getStatus().contains ("Imported 1 preset")) << "what the import did stays in sight after the list has caught up";
 }
 
 TEST_F (LibraryWindowTest, APresetGoesToAPlaceOnlyOnceThePlaceIsChosenAndConfirmed)
