@@ -269,7 +269,7 @@ private:
     /** The read-out is complete (the mode answer follows the 128 reads). */
     void allPresetsReadNow();
     bool lookingForUnit = true;
-    const double createdAtMs = juce::Time::getMillisecondCounterHiRes();
+    double lookingSinceMs = 0; // the first tick of the status timer: the message loop runs, the ports are being scanned
 
     // Construction and layout (MainContentComponent.cpp).
     /** The panel's widgets, area by area, back to front. */

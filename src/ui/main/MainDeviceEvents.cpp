@@ -416,6 +416,11 @@ void MainContentComponent::panelStateChanged (PanelState::Aspect aspect)
 
 void MainContentComponent::timerCallback()
 {
+    // The time to look for the unit counts from here, not from the panel's making: the
+    // ports are scanned by timers too, and a slow start must not use up the time first.
+    if (lookingSinceMs == 0)
+        lookingSinceMs = juce::Time::getMillisecondCounterHiRes();
+
     updateStatus();
 
     // Whichever save kept a configuration file aside (the start's, the impulse-response
@@ -448,7 +453,7 @@ juce::String MainContentComponent::idleDeviceText()
 {
     // The first scan of the ports comes a second after the start: an attached unit
     // is found then, and would otherwise be greeted with "No Device" first.
-    if (lookingForUnit && juce::Time::getMillisecondCounterHiRes() - createdAtMs >= lookingForUnitMs)
+    if (lookingForUnit && lookingSinceMs > 0 && juce::Time::getMillisecondCounterHiRes() - lookingSinceMs >= lookingForUnitMs)
         lookingForUnit = false;
 
     return lookingForUnit ? juce::String (lookingForUnitText) : juce::String ("No Device");

@@ -537,7 +537,8 @@ TEST_F (MainPanelTest, AStartWithoutAUnitLooksForItAWhileThenSaysHowToConnectIt)
     EXPECT_FALSE (panel->unpluggedLabel.isVisible());
 
     ASSERT_TRUE (pumpUntil ([this] { return panel->getStatusText() == "No Device"; }, MainContentComponent::lookingForUnitMs + 3000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 1000.0) << "not before the first scan has had its chance";
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, (double) MainContentComponent::lookingForUnitMs)
+        << "the time to look counts from the running message loop, however long the start took";
     EXPECT_TRUE (panel->unpluggedLabel.isVisible());
     EXPECT_EQ (panel->unpluggedLabel.getText(), MainContentComponent::unpluggedAdvice());
 
