@@ -164,9 +164,13 @@ TEST_F (LibraryTest, ImportKeepsEveryPresetFileUnderAFolderAndListsTheDamagedOne
     EXPECT_EQ (report.refused[0].file, damaged);
     EXPECT_TRUE (report.refused[0].reason.isNotEmpty());
 
-    const auto set = library.search ("\"Set 1\"");
-    ASSERT_EQ (set.size(), 1u);
-    EXPECT_TRUE (set.front().sources[0].endsWith ("set.kivpreset 01 B.")) << set.front().sources[0];
+    // A whole set's presets name their place in it. (Searched by the word only: the
+    // temporary folder's random name may hold any number.)
+    const auto set = library.search ("set");
+    EXPECT_EQ (namesOf (set), (juce::StringArray { "Set 0", "Set 1", "Set 2" }));
+    const auto one = std::find_if (set.begin(), set.end(), [] (const auto& e) { return e.name == "Set 1"; });
+    ASSERT_NE (one, set.end());
+    EXPECT_TRUE (one->sources[0].endsWith ("set.kivpreset 01 B.")) << one->sources[0];
 
     // Again: everything is known already.
     const auto again = library.importPath (folder);
