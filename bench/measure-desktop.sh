@@ -2,6 +2,8 @@
 # The editor as a desktop program, measured under a private virtual X server:
 #   - start to the first painted frame, and the peak resident memory by then
 #     (median of several starts, with and without the demo unit);
+#   - the same with a preset library of 100 000 presets beside the configuration
+#     (made once by the benchmark program's generator);
 #   - CPU while connected to the demo unit and idle, against a bare framework window
 #     of the same size measured the same way.
 # Usage: bench/measure-desktop.sh [BUILD_DIR]   (default: build)
@@ -9,7 +11,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${1:-$ROOT/build}"
-cmake --build "$BUILD_DIR" --target Ostravel ostravel_bare_window >&2
+cmake --build "$BUILD_DIR" --target Ostravel ostravel_bare_window ostravel_bench >&2
 
 APP="$(find "$BUILD_DIR/Ostravel_artefacts" -type f -name Ostravel -perm -u+x | head -n 1)"
 BARE="$BUILD_DIR/bench/ostravel_bare_window"
@@ -35,6 +37,10 @@ start_times() {
     local times=() rss=()
     for _ in $(seq "$STARTS"); do
         local home; home="$(mktemp -d)"
+        if [ -n "${WITH_LIBRARY:-}" ]; then
+            mkdir -p "$home/.config/KIV"
+            cp "$WITH_LIBRARY" "$home/.config/KIV/library.db"
+        fi
         local line
         line="$(HOME="$home" XDG_CONFIG_HOME="$home/.config" OSTRAVEL_STARTUP_REPORT=quit \
                 timeout 20 "$APP" "$@" 2>&1 >/dev/null | grep '^first frame:' || true)"
@@ -64,6 +70,11 @@ idle_cpu() {
 
 echo "start to first frame (median of $STARTS), no unit:   $(start_times)"
 echo "start to first frame (median of $STARTS), demo unit: $(start_times --demo)"
+
+library_dir="$(mktemp -d)"
+trap 'rm -rf "$library_dir"' EXIT
+"$BUILD_DIR/bench/ostravel_bench" --make-library="$library_dir/library.db"
+echo "start to first frame (median of $STARTS), demo unit, 100 000 presets in the library: $(WITH_LIBRARY="$library_dir/library.db" start_times --demo)"
 
 editor="$(idle_cpu "$APP" --demo)"
 bare="$(idle_cpu "$BARE")"

@@ -33,7 +33,7 @@ class Database;
 class PresetLibrary
 {
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
     static constexpr const char* fileName = "library.db";
 
     enum class SourceKind
@@ -51,9 +51,11 @@ public:
         juce::StringArray tags;
         juce::StringArray sources; // "unit 03 B.", "file /path/x.kivpreset", ...
         bool favourite = false;
+        bool hidden = false;
         juce::String comment;
         juce::Time firstSeen, lastSeen;
-        int namesOfSound = 1; // presets that share this one's sound (itself included)
+        juce::StringArray otherNames; // the names its sound has besides this one
+        int namesOfSound = 1;         // presets that share this one's sound (itself included)
     };
 
     struct SlotChange
@@ -110,7 +112,8 @@ public:
         all,
         favourites,
         onTheUnit,  // what the unit's slots held when they were last read
-        duplicates  // presets whose sound has another name too
+        duplicates, // presets whose sound has another name too
+        hidden      // only the presets the user has hidden (the others never show them)
     };
 
     /** Presets whose name, tags, comment or sources hold every word of `text` (words
@@ -121,6 +124,7 @@ public:
     std::vector<SlotChange> slotHistory (int slot) const;
 
     bool setFavourite (juce::int64 id, bool favourite);
+    bool setHidden (juce::int64 id, bool hidden);
     bool addTag (juce::int64 id, const juce::String& tag);
     bool removeTag (juce::int64 id, const juce::String& tag);
     bool setComment (juce::int64 id, const juce::String& comment);
@@ -135,9 +139,8 @@ public:
 private:
     void open (const juce::File& file);
     void migrate (int from, const juce::File& file);
-    juce::int64 keepInTransaction (const PresetFile::Dump& dump, SourceKind kind, const juce::String& detail, juce::Time at);
-    void refreshText (juce::int64 id);
-    Entry entryOf (juce::int64 id) const;
+    void migrateFromFirstVersion();
+    juce::int64 keepInTransaction (const PresetFile::Dump& dump, SourceKind kind, const juce::String& detail, int slot, juce::Time at);
     bool change (const std::function<void()>& edit, juce::int64 id);
 
     std::unique_ptr<SQLite::Database> db;

@@ -4,9 +4,11 @@
 #include "presets/PresetFileBuilder.h"
 #include "support/TestUtilities.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -37,6 +39,7 @@ struct Launch
     juce::File folder = {};                  // where it runs, when not in this program's working folder
     std::vector<int> closed = {};            // standard streams it starts without
     bool readerLeavesAfterFirstLine = false; // its standard output a pipe, as into `head -1`
+    int killAfterMs = 0;                     // when set, killed (SIGKILL) this long after it started
 };
 
 /** Runs the editor without a display (unless `display` names one), its configuration
@@ -126,8 +129,17 @@ Run runProgram (const Launch& launch, const juce::File& home)
 
     int raw = 0;
 
+    const auto started = juce::Time::getMillisecondCounter();
+
     for (int waited = 0; waitpid (pid, &raw, WNOHANG) == 0; waited += 20)
     {
+        if (launch.killAfterMs > 0 && juce::Time::getMillisecondCounter() - started >= (juce::uint32) launch.killAfterMs)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &raw, 0);
+            break;
+        }
+
         if (waited > 60000)
         {
             kill (pid, SIGKILL);
@@ -135,7 +147,7 @@ Run runProgram (const Launch& launch, const juce::File& home)
             return r;
         }
 
-        juce::Thread::sleep (20);
+        juce::Thread::sleep (launch.killAfterMs > 0 ? 1 : 20);
     }
 
     r.status = WIFEXITED (raw) ? WEXITSTATUS (raw) : 128 + WTERMSIG (raw);
@@ -514,4 +526,70 @@ TEST (CommandLineProgram, TheLibraryImportsSearchesAndExportsWithoutAUnit)
     const auto refused = runProgram ({ { "--library-search", "lead" } }, tmp.folder);
     EXPECT_EQ (refused.status, 3);
     EXPECT_EQ (tmp.folder.getChildFile ("KIV/library.db").loadFileAsString(), "not a database");
+}
+
+TEST (CommandLineProgram, AnImportKilledAtAnyMomentLeavesTheLibraryWholeAndAsItWas)
+{
+    TempFolder tmp;
+    const auto presets = tmp.folder.getChildFile ("presets");
+    presets.createDirectory();
+
+    // 80 whole sets of 128 presets, every name and sound its own.
+    std::vector<int> all (PresetData::numPresets);
+    std::iota (all.begin(), all.end(), 0);
+    auto set = wholeSetPayload (all);
+    constexpr int sets = 80;
+
+    for (int f = 0; f < sets; ++f)
+    {
+        for (int i = 0; i < PresetData::numPresets; ++i)
+        {
+            auto* dump = set.data() + 136 + 90 * i;
+            const auto name = "F" + std::to_string (f) + " P" + std::to_string (i);
+            std::fill (dump + 9, dump + 41, 0);
+            std::copy (name.begin(), name.end(), dump + 9);
+            dump[61] = (juce::uint8) (f & 0x7f);
+        }
+
+        writeBytes (presets, ("set " + std::to_string (f) + ".kivpreset").c_str(), container (set));
+    }
+
+    const auto library = tmp.folder.getChildFile ("KIV/library.db");
+    const auto countAndCheck = [&] (juce::int64& presetsKept) {
+        SQLite::Database db (library.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        ASSERT_EQ (db.execAndGet ("PRAGMA integrity_check").getString(), "ok");
+        presetsKept = db.execAndGet ("SELECT count(*) FROM presets").getInt64();
+    };
+
+    // One preset first, so the library exists and holds something to lose.
+    writeBytes (tmp.folder, "first.kivpreset", container (singlePayload (dumpBytes (5, "First"))));
+    ASSERT_EQ (runProgram ({ { "--library-import", path (tmp.folder.getChildFile ("first.kivpreset")) } }, tmp.folder).status, 0);
+
+    int interrupted = 0;
+
+    for (const int killAfter : { 150, 300, 500, 800, 1200, 1800 })
+    {
+        SCOPED_TRACE (killAfter);
+        Launch launch { { "--library-import", path (presets) } };
+        launch.killAfterMs = killAfter;
+        const auto run = runProgram (launch, tmp.folder);
+
+        juce::int64 kept = 0;
+        countAndCheck (kept);
+        ASSERT_TRUE (kept == 1 || kept == 1 + sets * PresetData::numPresets) << kept << " presets: the import was kept in part";
+
+        if (run.status == 128 + SIGKILL && kept == 1)
+            ++interrupted;
+
+        if (kept > 1)
+            break;
+    }
+
+    EXPECT_GT (interrupted, 0) << "no kill came in the middle of the import";
+
+    const auto finished = runProgram ({ { "--library-import", path (presets) } }, tmp.folder);
+    EXPECT_EQ (finished.status, 0) << finished.err.joinIntoString ("\n");
+    juce::int64 kept = 0;
+    countAndCheck (kept);
+    EXPECT_EQ (kept, 1 + sets * PresetData::numPresets);
 }

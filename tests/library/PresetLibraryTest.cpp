@@ -65,6 +65,7 @@ TEST_F (LibraryTest, ASoundIsKeptOnceWhateverItsPlaceAndEachNameOnItIsAPreset)
     EXPECT_EQ (entry->firstSeen.toMilliseconds(), 1000);
     EXPECT_EQ (entry->lastSeen.toMilliseconds(), 2000);
     EXPECT_EQ (entry->namesOfSound, 2) << "Lead and Solo are one sound";
+    EXPECT_EQ (entry->otherNames, juce::StringArray { "Solo" });
     EXPECT_EQ (library.get (*otherSound)->namesOfSound, 1);
 
     // What comes back out is the preset as the unit takes it (index 0).
@@ -117,6 +118,15 @@ TEST_F (LibraryTest, SearchFindsTheBeginningsOfWordsInNamesTagsCommentsAndSource
 
     ASSERT_TRUE (library.removeTag (blues, "LIVE"));
     EXPECT_TRUE (library.search ("live").empty());
+
+    // A hidden preset is gone from every search but the one for the hidden.
+    ASSERT_TRUE (library.setHidden (chime, true));
+    EXPECT_EQ (namesOf (library.search ("")), (juce::StringArray { "Blues Drive", "Doom Stack" }));
+    EXPECT_TRUE (library.search ("", 100, PresetLibrary::Filter::favourites).empty());
+    EXPECT_EQ (namesOf (library.search ("chi", 100, PresetLibrary::Filter::hidden)), juce::StringArray { "Chime" });
+    EXPECT_TRUE (library.get (chime)->hidden);
+    ASSERT_TRUE (library.setHidden (chime, false));
+    EXPECT_EQ (library.search ("").size(), 3u);
 }
 
 TEST_F (LibraryTest, ASlotsHistoryNotesEveryChangeOfWhatItHoldsAndWhoWroteIt)
@@ -283,4 +293,204 @@ TEST_F (LibraryTest, ExportWritesPresetFilesTheImportReadsBackUnderNamesThatDoNo
         }
         EXPECT_TRUE (found) << entry.name;
     }
+}
+
+namespace
+{
+// A library as the editor's first library version wrote it: each source's whole text
+// (a whole set's place after its file's path), padded name fields, the searched texts
+// stored a second time.
+const char* const firstVersionSchema = R"SQL(
+CREATE TABLE sounds (id INTEGER PRIMARY KEY, hash BLOB NOT NULL UNIQUE, params BLOB NOT NULL);
+CREATE TABLE presets (id INTEGER PRIMARY KEY, sound INTEGER NOT NULL REFERENCES sounds (id), name_field BLOB NOT NULL,
+    name TEXT NOT NULL, favourite INTEGER NOT NULL DEFAULT 0, hidden INTEGER NOT NULL DEFAULT 0, comment TEXT NOT NULL DEFAULT '',
+    first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, UNIQUE (sound, name_field));
+CREATE INDEX presets_by_last_seen ON presets (last_seen);
+CREATE TABLE sources (preset INTEGER NOT NULL REFERENCES presets (id), kind TEXT NOT NULL, detail TEXT NOT NULL,
+    first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, PRIMARY KEY (preset, kind, detail)) WITHOUT ROWID;
+CREATE TABLE tags (preset INTEGER NOT NULL REFERENCES presets (id), tag TEXT NOT NULL COLLATE NOCASE, PRIMARY KEY (preset, tag)) WITHOUT ROWID;
+CREATE TABLE slots (slot INTEGER PRIMARY KEY, preset INTEGER NOT NULL REFERENCES presets (id));
+CREATE TABLE slot_history (id INTEGER PRIMARY KEY, slot INTEGER NOT NULL, at INTEGER NOT NULL, before_preset INTEGER REFERENCES presets (id),
+    after_preset INTEGER NOT NULL REFERENCES presets (id), by_editor INTEGER NOT NULL);
+CREATE INDEX slot_history_by_slot ON slot_history (slot, at);
+CREATE VIRTUAL TABLE preset_text USING fts5 (name, tags, comment, sources, tokenize = 'unicode61 remove_diacritics 2');
+PRAGMA user_version = 1;
+)SQL";
+
+/** Writes a first-version library: Lead and Solo on one sound, Pad on another. */
+void writeFirstVersionLibrary (SQLite::Database& db, bool withTags = true)
+{
+    db.exec (firstVersionSchema);
+
+    if (! withTags)
+        db.exec ("DROP TABLE tags");
+
+    const PresetFile::Dump sounds[] = { dumpOf (0, "Lead"), dumpOf (0, "Pad", 0x44) };
+    for (int s = 0; s < 2; ++s)
+    {
+        SQLite::Statement q (db, "INSERT INTO sounds (id, hash, params) VALUES (?, ?, ?)");
+        const auto hash = PresetLibrary::soundHash (sounds[s]);
+        q.bind (1, s + 1);
+        q.bind (2, hash.getData(), (int) hash.getSize());
+        q.bind (3, sounds[s].data() + PresetData::blockOffset, PresetData::blockSize);
+        q.exec();
+    }
+
+    const struct
+    {
+        int id, sound;
+        const char* name;
+        int favourite;
+        const char* comment;
+    } presets[] = { { 1, 1, "Lead", 1, "warm and round" }, { 2, 1, "Solo", 0, "" }, { 3, 2, "Pad", 0, "" } };
+
+    for (const auto& p : presets)
+    {
+        SQLite::Statement q (db, "INSERT INTO presets (id, sound, name_field, name, favourite, comment, first_seen, last_seen) VALUES (?, ?, ?, ?, ?, ?, 1000, 2000)");
+        juce::uint8 field[PresetData::nameSize] = {};
+        std::memcpy (field, p.name, std::strlen (p.name));
+        q.bind (1, p.id);
+        q.bind (2, p.sound);
+        q.bind (3, field, PresetData::nameSize);
+        q.bind (4, p.name);
+        q.bind (5, p.favourite);
+        q.bind (6, p.comment);
+        q.exec();
+    }
+
+    db.exec ("INSERT INTO sources VALUES (1, 'unit', '03 B.', 1000, 1000), (1, 'file', '/home/me/lead.kivpreset', 1500, 2000), "
+             "(2, 'backup', '/home/me/Backups/Backup 1.kivpreset 01 C.', 1800, 1800), (3, 'file', '/home/me/odd name 03 B.', 1900, 1900);"
+             "INSERT INTO slots VALUES (9, 1);"
+             "INSERT INTO slot_history (slot, at, before_preset, after_preset, by_editor) VALUES (9, 1000, NULL, 1, 0);"
+             "INSERT INTO preset_text (rowid, name, tags, comment, sources) VALUES (1, 'Lead', '', 'warm and round', 'unit 03 B. file /home/me/lead.kivpreset'), "
+             "(2, 'Solo', '', '', 'backup /home/me/Backups/Backup 1.kivpreset 01 C.'), (3, 'Pad', '', '', 'file /home/me/odd name 03 B.');");
+
+    if (withTags)
+        db.exec ("INSERT INTO tags VALUES (1, 'live')");
+}
+} // namespace
+
+TEST_F (LibraryTest, AFirstVersionLibraryIsCopiedWholeThenBroughtUpToDateWithNothingLost)
+{
+    SQLite::Database earlier (file.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    earlier.exec ("PRAGMA journal_mode = WAL");
+    writeFirstVersionLibrary (earlier);
+    // Still open: what it wrote last is in its log, not yet in the file, and the copy
+    // must hold it too.
+    const auto copy = tmp.folder.getChildFile ("library.db.v1.bak");
+
+    PresetLibrary library (file);
+    ASSERT_TRUE (library.isOpen()) << library.getProblem();
+    EXPECT_FALSE (library.isReadOnly());
+    EXPECT_TRUE (library.getProblem().isEmpty()) << library.getProblem();
+
+    ASSERT_TRUE (copy.existsAsFile());
+    {
+        SQLite::Database aside (copy.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ (aside.execAndGet ("PRAGMA user_version").getInt(), 1);
+        EXPECT_EQ (aside.execAndGet ("SELECT count(*) FROM presets").getInt(), 3);
+        EXPECT_EQ (aside.execAndGet ("SELECT count(*) FROM tags").getInt(), 1);
+    }
+    EXPECT_EQ (earlier.execAndGet ("PRAGMA user_version").getInt(), PresetLibrary::schemaVersion);
+
+    const auto lead = library.get (1);
+    ASSERT_TRUE (lead.has_value());
+    EXPECT_EQ (lead->name, "Lead");
+    EXPECT_EQ (lead->dump, dumpOf (0, "Lead")) << "the name field comes back padded as it was";
+    EXPECT_TRUE (lead->favourite);
+    EXPECT_EQ (lead->comment, "warm and round");
+    EXPECT_EQ (lead->tags, juce::StringArray { "live" });
+    EXPECT_EQ (lead->otherNames, juce::StringArray { "Solo" });
+    EXPECT_EQ (lead->sources, (juce::StringArray { "unit 03 B.", "file /home/me/lead.kivpreset" }));
+    EXPECT_EQ (library.get (2)->sources, juce::StringArray { "backup /home/me/Backups/Backup 1.kivpreset 01 C." });
+    EXPECT_EQ (library.get (3)->sources, juce::StringArray { "file /home/me/odd name 03 B." });
+
+    struct Case
+    {
+        const char* typed;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        { "live", { "Lead" } }, { "warm", { "Lead" } }, { "backups", { "Solo" } }, { "lea", { "Lead" } }, { "odd", { "Pad" } }, { "", { "Lead", "Pad", "Solo" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (namesOf (library.search (c.typed)), c.expected) << c.typed;
+
+    // The slot the first version knew is the same slot: read again unchanged, no new
+    // history and no second source for it.
+    ASSERT_EQ (library.slotHistory (9).size(), 1u);
+    ASSERT_EQ (library.keepFromSlot (9, dumpOf (9, "Lead"), false), std::optional<juce::int64> (1));
+    EXPECT_EQ (library.slotHistory (9).size(), 1u);
+    EXPECT_EQ (library.get (1)->sources.size(), 2);
+
+    // And it goes on keeping and changing as any library.
+    ASSERT_TRUE (library.addTag (1, "church"));
+    ASSERT_TRUE (library.removeTag (1, "live"));
+    EXPECT_EQ (namesOf (library.search ("church")), juce::StringArray { "Lead" });
+    EXPECT_TRUE (library.search ("live").empty());
+    EXPECT_TRUE (library.keep (dumpOf (0, "New One", 0x55), Kind::file, "/x/new.kivpreset").has_value());
+    EXPECT_EQ (library.search ("").size(), 4u);
+}
+
+TEST_F (LibraryTest, AMigrationThatFailsLeavesTheLibraryAsItWasAndSaysSo)
+{
+    {
+        SQLite::Database earlier (file.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        writeFirstVersionLibrary (earlier, false); // damaged: its tags are gone
+    }
+    const auto before = bytesOf (file);
+
+    {
+        PresetLibrary library (file);
+        EXPECT_FALSE (library.isOpen());
+        EXPECT_TRUE (library.getProblem().contains ("could not be brought up to date")) << library.getProblem();
+    }
+
+    EXPECT_EQ (bytesOf (file), before);
+    EXPECT_TRUE (tmp.folder.getChildFile ("library.db.v1.bak").existsAsFile());
+}
+
+TEST_F (LibraryTest, ASearchGivesTheNewestMatchesFirstWhetherFewOrMostPresetsMatch)
+{
+    PresetLibrary library (file);
+
+    // Tone 0 is the oldest; every third is a favourite.
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto id = library.keep (dumpOf (0, ("Tone " + std::to_string (i)).c_str(), (juce::uint8) i), Kind::file,
+                                      "/x/" + juce::String (i) + ".kivpreset", juce::Time (1000 * (i + 1)));
+        ASSERT_TRUE (id.has_value());
+        if (i % 3 == 0)
+            library.setFavourite (*id, true);
+    }
+    library.keep (dumpOf (0, "Other", 0x70), Kind::file, "/x/other.kivpreset", juce::Time (999999));
+
+    const auto names = [] (const std::vector<PresetLibrary::Entry>& entries) {
+        juce::StringArray list;
+        for (const auto& e : entries)
+            list.add (e.name);
+        return list;
+    };
+
+    struct Case
+    {
+        const char* typed;
+        int limit;
+        PresetLibrary::Filter filter;
+        juce::StringArray expected; // in the order given
+    };
+    const Case cases[] = {
+        // Most presets match: found by going down from the newest.
+        { "tone", 3, PresetLibrary::Filter::all, { "Tone 59", "Tone 58", "Tone 57" } },
+        { "t", 2, PresetLibrary::Filter::all, { "Tone 59", "Tone 58" } },
+        { "tone", 3, PresetLibrary::Filter::favourites, { "Tone 57", "Tone 54", "Tone 51" } },
+        // Few match: taken and put in order.
+        { "tone 4", 3, PresetLibrary::Filter::all, { "Tone 49", "Tone 48", "Tone 47" } },
+        { "tone 5", 100, PresetLibrary::Filter::favourites, { "Tone 57", "Tone 54", "Tone 51" } },
+        { "other", 3, PresetLibrary::Filter::all, { "Other" } },
+        { "nothing", 3, PresetLibrary::Filter::all, {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (names (library.search (c.typed, c.limit, c.filter)).joinIntoString (", "), c.expected.joinIntoString (", ")) << c.typed << " / " << c.limit;
 }
