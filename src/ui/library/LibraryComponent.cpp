@@ -7,9 +7,9 @@
 namespace
 {
 constexpr int rowHeight = 24;
-constexpr int shownAtMost = 5000;
 
-const char* const filterNames[] = { "All presets", "Favourites", "On the unit now", "Same sound, other names" };
+const char* const filterNames[] = { "All presets", "Favourites", "On the unit now", "Same sound, other names", "Hidden presets" };
+const juce::String dragPrefix = "ostravel-library:";
 
 juce::String dayOf (juce::Time t)
 {
@@ -26,6 +26,16 @@ void styleField (juce::TextEditor& field, const juce::Component& look, const juc
     field.setColour (juce::CaretComponent::caretColourId, Design::colour (look, Design::captionColourId));
     field.setTextToShowWhenEmpty (hint, Design::colour (look, Design::mutedColourId));
     field.setFont (juce::Font (Design::Type::caption));
+}
+
+/** A source as the table shows it: a file by its name alone ("backup Presets
+    2026-12-13.kivpreset 03 B."); the whole path is in the tooltip and the line below. */
+juce::String shortSource (const juce::String& source)
+{
+    const auto kind = source.upToFirstOccurrenceOf (" ", false, false);
+    const auto rest = source.fromFirstOccurrenceOf (" ", false, false);
+    const auto cut = rest.lastIndexOfAnyOf ("/\\");
+    return cut < 0 ? source : kind + " " + rest.substring (cut + 1);
 }
 
 juce::StringArray presetFilesIn (const juce::StringArray& paths)
@@ -50,8 +60,8 @@ LibraryComponent::LibraryComponent (LibraryKeeper& keeperToUse, std::function<ju
 {
     styleField (searchField, *this, "Search names, tags, comments and where they came from");
     searchField.setTitle ("Search");
-    searchField.onTextChange = [this] { refresh(); };
-    searchField.onEscapeKey = [this] { searchField.clear(); refresh(); };
+    searchField.onTextChange = [this] { rowsAsked = firstRows; refresh(); };
+    searchField.onEscapeKey = [this] { searchField.clear(); rowsAsked = firstRows; refresh(); };
     addAndMakeVisible (searchField);
 
     for (int i = 0; i < (int) std::size (filterNames); ++i)
@@ -59,7 +69,7 @@ LibraryComponent::LibraryComponent (LibraryKeeper& keeperToUse, std::function<ju
 
     filterBox.setSelectedId (1, juce::dontSendNotification);
     filterBox.setTitle ("Show");
-    filterBox.onChange = [this] { refresh(); };
+    filterBox.onChange = [this] { rowsAsked = firstRows; refresh(); };
     addAndMakeVisible (filterBox);
 
     auto& header = table.getHeader();
@@ -108,14 +118,44 @@ LibraryComponent::LibraryComponent (LibraryKeeper& keeperToUse, std::function<ju
     exportButton.onClick = [this] { exportSelection(); };
     writeButton.onClick = [this] { writeSelectionToUnit(); };
 
-    for (auto* b : { &favouriteButton, &addTagButton, &removeTagButton, &exportButton, &writeButton })
+    hideButton.onClick = [this] { toggleHidden(); };
+    hideButton.setTooltip ("Hidden presets stay in the library but show only under \"Hidden presets\"");
+    writeButton.setTooltip ("Or drag the presets onto a place of the unit on the right");
+
+    for (auto* b : { &favouriteButton, &addTagButton, &removeTagButton, &hideButton, &exportButton, &writeButton })
         addAndMakeVisible (*b);
+
+    details.setColour (juce::Label::textColourId, Design::colour (*this, Design::captionColourId));
+    details.setFont (juce::Font (Design::Type::small + 1.0f));
+    details.setMinimumHorizontalScale (1.0f);
+    addAndMakeVisible (details);
+
+    unitPlaces.accepts = [] (const juce::var& description) { return description.toString().startsWith (dragPrefix); };
+    unitPlaces.onDropped = [this] (int place, const juce::var& description) {
+        const auto ids = juce::StringArray::fromTokens (description.toString().fromFirstOccurrenceOf (dragPrefix, false, false), ",", "");
+        std::vector<PresetLibrary::Entry> entries;
+
+        for (const auto& entry : shown)
+            if (ids.contains (juce::String (entry.id)))
+                entries.push_back (entry);
+
+        writeToUnit (entries, place);
+    };
+    unitPlaces.onPlaceSelected = [this] (int place) { loadHistory (place); };
+    unitPlaces.onRestore = [this] (const UnitPlacesComponent::Version& version) {
+        PresetLibrary::Entry entry;
+        entry.name = version.name;
+        entry.dump = version.dump;
+        writeToUnit ({ entry }, unitPlaces.getSelectedPlace());
+    };
+    unitPlaces.setPlaces (placeNames != nullptr ? placeNames() : juce::StringArray());
+    addAndMakeVisible (unitPlaces);
 
     status.setColour (juce::Label::textColourId, Design::colour (*this, Design::mutedColourId));
     status.setFont (juce::Font (Design::Type::small + 1.0f));
     addAndMakeVisible (status);
 
-    setSize (900, 560);
+    setSize (1120, 620);
     updateButtons();
     refresh();
 
@@ -128,8 +168,46 @@ LibraryComponent::~LibraryComponent() = default;
 //==============================================================================
 void LibraryComponent::timerCallback()
 {
+    // The unit's places follow what the editor knows of them (a write, a read-back).
+    unitPlaces.setPlaces (placeNames != nullptr ? placeNames() : juce::StringArray());
+
     if (keeper.getKeptCount() != keptWhenAsked)
+    {
         refresh();
+        loadHistory (unitPlaces.getSelectedPlace());
+    }
+
+    updateButtons();
+}
+
+void LibraryComponent::loadHistory (int place)
+{
+    if (place < 0)
+        return;
+
+    juce::WeakReference<LibraryComponent> self (this);
+
+    keeper.post ([self, place] (PresetLibrary& library) {
+        std::vector<UnitPlacesComponent::Version> versions;
+        const auto changes = library.slotHistory (place);
+
+        // Newest first: what the place holds now heads the list.
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change)
+            if (const auto entry = library.get (change->after))
+            {
+                UnitPlacesComponent::Version version;
+                version.at = change->at;
+                version.name = entry->name;
+                version.writtenByEditor = change->writtenByEditor;
+                version.dump = entry->dump;
+                versions.push_back (version);
+            }
+
+        juce::MessageManager::callAsync ([self, place, versions = std::move (versions)]() mutable {
+            if (self != nullptr)
+                self->unitPlaces.setHistory (place, std::move (versions));
+        });
+    });
 }
 
 void LibraryComponent::refresh()
@@ -140,8 +218,8 @@ void LibraryComponent::refresh()
     const auto filter = (PresetLibrary::Filter) juce::jmax (0, filterBox.getSelectedId() - 1);
     juce::WeakReference<LibraryComponent> self (this);
 
-    keeper.post ([self, question, text, filter] (PresetLibrary& library) {
-        auto found = library.search (text, shownAtMost, filter);
+    keeper.post ([self, question, text, filter, rows = rowsAsked] (PresetLibrary& library) {
+        auto found = library.search (text, rows, filter);
         const auto problem = library.getProblem();
 
         juce::MessageManager::callAsync ([self, question, found = std::move (found), problem]() mutable {
@@ -160,10 +238,13 @@ void LibraryComponent::refresh()
 
             self->table.setSelectedRows (rows, juce::dontSendNotification);
             self->table.repaint();
+            const auto count = (int) self->shown.size();
             self->countText = problem.isNotEmpty() ? problem
-                                                   : juce::String ((int) self->shown.size()) + ((int) self->shown.size() == 1 ? " preset" : " presets");
+                              : count >= self->rowsAsked ? "The newest " + juce::String (count) + " presets; more as you scroll down"
+                                                         : juce::String (count) + (count == 1 ? " preset" : " presets");
             self->showStatus();
             self->updateButtons();
+            self->showDetails();
         });
     });
 }
@@ -208,6 +289,13 @@ void LibraryComponent::changeSelected (std::function<void (PresetLibrary&, juce:
     });
 
     refresh();
+}
+
+void LibraryComponent::toggleHidden()
+{
+    // "Hidden presets" shows what was hidden: there the button shows them again.
+    const bool hide = filterBox.getSelectedId() - 1 != (int) PresetLibrary::Filter::hidden;
+    changeSelected ([hide] (PresetLibrary& library, juce::int64 id) { library.setHidden (id, hide); });
 }
 
 void LibraryComponent::toggleFavourite()
@@ -272,15 +360,33 @@ void LibraryComponent::exportSelection()
 
 void LibraryComponent::writeSelectionToUnit()
 {
-    const auto entries = selectedEntries();
+    writeToUnit (selectedEntries(), -1);
+}
+
+juce::var LibraryComponent::dragDescriptionOf (const std::vector<juce::int64>& ids)
+{
+    juce::StringArray texts;
+
+    for (auto id : ids)
+        texts.add (juce::String (id));
+
+    return dragPrefix + texts.joinIntoString (",");
+}
+
+void LibraryComponent::writeToUnit (const std::vector<PresetLibrary::Entry>& entries, int place)
+{
     const auto places = placeNames != nullptr ? placeNames() : juce::StringArray();
 
-    if (entries.size() != 1 || places.size() != PresetData::numPresets || writer == nullptr)
+    if (entries.empty() || (int) entries.size() > PresetData::numPresets || places.size() != PresetData::numPresets || writer == nullptr)
         return;
 
+    const auto count = (int) entries.size();
     PresetPlaceChooser::Options options;
-    options.heading = juce::String::fromUTF8 ("Write \xe2\x80\x9c") + entries.front().name.trim() + juce::String::fromUTF8 ("\xe2\x80\x9d into\xe2\x80\xa6");
+    options.heading = count == 1 ? juce::String::fromUTF8 ("Write \xe2\x80\x9c") + entries.front().name.trim() + juce::String::fromUTF8 ("\xe2\x80\x9d into\xe2\x80\xa6")
+                                 : juce::String::fromUTF8 ("Write ") + juce::String (count) + juce::String::fromUTF8 (" presets, one after the other, from\xe2\x80\xa6");
     options.actionText = "Write";
+    options.initialPlace = place;
+    options.span = count;
 
     auto content = std::make_unique<PresetPlaceChooser> (places, options);
     auto* chooser = content.get();
@@ -290,16 +396,26 @@ void LibraryComponent::writeSelectionToUnit()
     auto* window = DialogHost::get().launchDialog (std::move (content), windowOptions, {});
     const juce::Component::SafePointer<juce::Component> dialog (window);
 
-    chooser->onChosen = [writer = writer, dump = entries.front().dump, dialog] (int place, const juce::String&) {
+    // A drop already named the place: the question is asked at once.
+    if (place >= 0)
+        chooser->pressAction();
+
+    chooser->onChosen = [writer = writer, entries, dialog] (int first, const juce::String&) {
         auto toClose = dialog;
         const auto write = writer;
-        auto placed = dump;
-        placed[PresetData::indexOffset] = (juce::uint8) place;
+        std::vector<PresetFile::Preset> presets;
+
+        for (int i = 0; i < (int) entries.size() && first + i < PresetData::numPresets; ++i)
+        {
+            auto dump = entries[(size_t) i].dump;
+            dump[PresetData::indexOffset] = (juce::uint8) (first + i);
+            presets.push_back ({ first + i, dump });
+        }
 
         if (toClose != nullptr)
-            DialogHost::get().closeDialog (toClose.getComponent(), place + 1);
+            DialogHost::get().closeDialog (toClose.getComponent(), first + 1);
 
-        write (place, placed);
+        write (presets);
     };
 
     chooser->onCancelled = [dialog] {
@@ -387,6 +503,19 @@ int LibraryComponent::getNumRows()
     return (int) shown.size();
 }
 
+void LibraryComponent::listWasScrolled()
+{
+    // Near the end of what was found, and there may be more: ask for the next rows.
+    const auto shownRows = (int) shown.size();
+    const auto lastVisible = table.getRowContainingPosition (0, table.getViewport()->getViewHeight() - 1 + table.getHeaderHeight());
+
+    if (shownRows >= rowsAsked && (lastVisible < 0 || lastVisible >= shownRows - 40))
+    {
+        rowsAsked = shownRows + firstRows;
+        refresh();
+    }
+}
+
 void LibraryComponent::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)
 {
     if (selected)
@@ -415,7 +544,7 @@ void LibraryComponent::paintCell (juce::Graphics& g, int row, int column, int wi
             text = entry.tags.joinIntoString (", ");
             break;
         case sourceColumn:
-            text = entry.sources.isEmpty() ? juce::String() : entry.sources[entry.sources.size() - 1];
+            text = entry.sources.isEmpty() ? juce::String() : shortSource (entry.sources[entry.sources.size() - 1]);
             break;
         case firstSeenColumn:
             text = dayOf (entry.firstSeen);
@@ -430,6 +559,17 @@ void LibraryComponent::paintCell (juce::Graphics& g, int row, int column, int wi
     g.setColour (column == favouriteColumn ? Design::colour (*this, Design::accentColourId) : Design::colour (*this, Design::listTextColourId));
     g.setFont (juce::Font (Design::Type::caption - 1.0f));
     g.drawText (text, juce::Rectangle<int> (width, height).reduced (6, 0), juce::Justification::centredLeft, true);
+}
+
+juce::var LibraryComponent::getDragSourceDescription (const juce::SparseSet<int>& rows)
+{
+    std::vector<juce::int64> ids;
+
+    for (int r = 0; r < rows.size(); ++r)
+        if (juce::isPositiveAndBelow (rows[r], (int) shown.size()))
+            ids.push_back (shown[(size_t) rows[r]].id);
+
+    return ids.empty() ? juce::var() : dragDescriptionOf (ids);
 }
 
 juce::String LibraryComponent::getCellTooltip (int row, int column)
@@ -450,16 +590,41 @@ void LibraryComponent::selectedRowsChanged (int)
     const auto entries = selectedEntries();
     commentField.setText (entries.size() == 1 ? entries.front().comment : juce::String(), false);
     updateButtons();
+    showDetails();
+}
+
+void LibraryComponent::showDetails()
+{
+    const auto entries = selectedEntries();
+    juce::String text;
+
+    if (entries.size() == 1)
+    {
+        const auto& entry = entries.front();
+
+        if (! entry.otherNames.isEmpty())
+            text << "Same sound also named " << entry.otherNames.joinIntoString (", ") << juce::String::fromUTF8 ("  \xc2\xb7  ");
+
+        text << "Seen at " << entry.sources.joinIntoString ("; ");
+    }
+    else if (entries.size() > 1)
+    {
+        text << (int) entries.size() << " presets chosen: drag them onto a place of the unit to write them one after the other";
+    }
+
+    details.setText (text, juce::dontSendNotification);
+    details.setTooltip (text);
 }
 
 void LibraryComponent::updateButtons()
 {
     const auto count = table.getSelectedRows().size();
 
-    for (auto* b : { &favouriteButton, &addTagButton, &removeTagButton, &exportButton })
+    for (auto* b : { &favouriteButton, &addTagButton, &removeTagButton, &hideButton, &exportButton })
         b->setEnabled (count > 0);
 
-    writeButton.setEnabled (count == 1 && writer != nullptr && placeNames != nullptr && placeNames().size() == PresetData::numPresets);
+    hideButton.setButtonText (filterBox.getSelectedId() - 1 == (int) PresetLibrary::Filter::hidden ? "Show again" : "Hide");
+    writeButton.setEnabled (count > 0 && writer != nullptr && unitPlaces.getPlaces().size() == PresetData::numPresets);
     commentField.setEnabled (count == 1);
 }
 
@@ -501,11 +666,17 @@ void LibraryComponent::resized()
     addTagButton.setBounds (buttons.removeFromLeft (80));
     buttons.removeFromLeft (4);
     removeTagButton.setBounds (buttons.removeFromLeft (96));
+    buttons.removeFromLeft (12);
+    hideButton.setBounds (buttons.removeFromLeft (96));
     writeButton.setBounds (buttons.removeFromRight (150));
     buttons.removeFromRight (8);
     exportButton.setBounds (buttons.removeFromRight (90));
-    area.removeFromBottom (6);
+    area.removeFromBottom (4);
+    details.setBounds (area.removeFromBottom (20));
+    area.removeFromBottom (2);
 
+    unitPlaces.setBounds (area.removeFromRight (juce::jlimit (200, 300, area.getWidth() / 4)));
+    area.removeFromRight (10);
     table.setBounds (area);
 }
 
@@ -529,7 +700,7 @@ juce::Component* openLibraryWindow (LibraryKeeper& keeper, std::function<juce::S
     if (auto* resizable = dynamic_cast<juce::ResizableWindow*> (window))
     {
         const auto border = resizable->getContentComponentBorder();
-        resizable->setResizeLimits (700 + border.getLeftAndRight(), 320 + border.getTopAndBottom(), 16384, 16384);
+        resizable->setResizeLimits (880 + border.getLeftAndRight(), 420 + border.getTopAndBottom(), 16384, 16384);
     }
 
     openWindow = window;

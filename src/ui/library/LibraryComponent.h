@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/LibraryKeeper.h"
+#include "ui/library/UnitPlacesComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,8 +10,10 @@
 
 /**
     The preset library's window: every preset the editor has seen, searched as the
-    user types, filtered, tagged, marked, commented, exported as files, and written
-    to a place on the unit. Files and folders dropped onto it are imported.
+    user types, filtered, tagged, marked, commented, hidden, exported as files, and
+    written to the unit (dragged onto a place beside the table, or chosen in the
+    grid). Each place's history can be seen and any version in it written back.
+    Files and folders dropped onto it are imported.
 
     Every query runs on the library's own thread; the answers come back to the
     message thread, where an answer older than the last question is dropped, so
@@ -18,12 +21,18 @@
 */
 class LibraryComponent : public juce::Component,
                          public juce::FileDragAndDropTarget,
+                         public juce::DragAndDropContainer,
                          private juce::TableListBoxModel,
                          private juce::Timer
 {
 public:
-    /** Writes a preset to a place of the unit (through the editor's sync). */
-    using Writer = std::function<void (int place, const PresetFile::Dump& dump)>;
+    /** The rows a search asks for first (the newest); scrolling to the end of them asks
+        for as many again. */
+    static constexpr int firstRows = 300;
+
+    /** Writes presets to places of the unit (through the editor's sync); each preset's
+        index is its place. */
+    using Writer = std::function<void (const std::vector<PresetFile::Preset>& presets)>;
 
     /** `placeNames` lists the unit's places as the preset grid shows them (may be empty
         when the unit is not read: writing is then not offered). */
@@ -44,8 +53,19 @@ public:
     void addTag (const juce::String& tag);
     void removeTag (const juce::String& tag);
     void setComment (const juce::String& comment);
+    void toggleHidden();
     void exportSelection();
     void writeSelectionToUnit();
+
+    /** Asks where `entries` go (consecutive places from `place` on, which is chosen
+        when the question opens) and writes them once the user confirms. */
+    void writeToUnit (const std::vector<PresetLibrary::Entry>& entries, int place);
+
+    /** What a drag of these rows of the table carries (the presets' ids). */
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
+
+    /** The text a drag of these presets carries to the unit's places. */
+    static juce::var dragDescriptionOf (const std::vector<juce::int64>& ids);
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -60,8 +80,9 @@ public:
     juce::ComboBox filterBox;
     juce::TableListBox table;
     juce::TextButton favouriteButton { "Favourite" }, addTagButton { "Add tag" }, removeTagButton { "Remove tag" },
-        exportButton { "Export..." }, writeButton { "Write to the unit..." };
-    juce::Label status;
+        hideButton { "Hide" }, exportButton { "Export..." }, writeButton { "Write to the unit..." };
+    juce::Label details, status;
+    UnitPlacesComponent unitPlaces;
 
 private:
     enum Columns
@@ -75,6 +96,7 @@ private:
     };
 
     int getNumRows() override;
+    void listWasScrolled() override;
     void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
     void paintCell (juce::Graphics&, int row, int column, int width, int height, bool selected) override;
     void selectedRowsChanged (int lastRowSelected) override;
@@ -85,6 +107,8 @@ private:
     void changeSelected (std::function<void (PresetLibrary&, juce::int64)> change);
     void importFiles (const juce::StringArray& paths);
     void updateButtons();
+    void showDetails();
+    void loadHistory (int place);
     void timerCallback() override;
 
     LibraryKeeper& keeper;
@@ -94,6 +118,7 @@ private:
     std::vector<PresetLibrary::Entry> shown;
     juce::uint64 asked = 0; // the number of the last question; older answers are dropped
     juce::uint64 keptWhenAsked = 0;
+    int rowsAsked = firstRows;
 
     // The line under the table: how many are shown, and what the last import or
     // export did (kept across refreshes until the next one).

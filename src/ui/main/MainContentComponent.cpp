@@ -539,9 +539,9 @@ void MainContentComponent::openLibrary()
         return self != nullptr && self->panelState.allPresetsRead ? self->getPresetEntries() : juce::StringArray();
     };
 
-    auto write = [self] (int place, const PresetFile::Dump& dump) {
-        if (self != nullptr && self->panelState.allPresetsRead)
-            self->startPresetSync ({ PresetFile::Preset { place, dump } }, place);
+    auto write = [self] (const std::vector<PresetFile::Preset>& presets) {
+        if (self != nullptr && self->panelState.allPresetsRead && ! presets.empty())
+            self->startPresetSync (presets, presets.front().index);
     };
 
     libraryWindow = openLibraryWindow (*library, places, write);

@@ -87,7 +87,8 @@ void PresetPlaceChooser::choosePlace (int place)
     if (! juce::isPositiveAndBelow (place, buttons.size()))
         return;
 
-    chosen = place;
+    // Several presets go to consecutive places: the last must still be on the unit.
+    chosen = juce::jmin (place, buttons.size() - juce::jmax (1, options.span));
     asking = false;
     showChoice();
 }
@@ -100,7 +101,7 @@ void PresetPlaceChooser::showChoice()
     for (int i = 0; i < buttons.size(); ++i)
     {
         auto* b = buttons[i];
-        const bool isChosen = i == chosen;
+        const bool isChosen = chosen >= 0 && i >= chosen && i < chosen + juce::jmax (1, options.span);
         b->setToggleState (isChosen, juce::dontSendNotification);
         b->setColour (juce::TextButton::buttonOnColourId, accent.withAlpha (0.35f));
         b->setColour (juce::TextButton::textColourOnId, i == options.ownPlace ? Design::colour (*this, Design::highlightColourId) : text);
@@ -110,10 +111,14 @@ void PresetPlaceChooser::showChoice()
     actionButton.setEnabled (chosen >= 0);
     actionButton.setButtonText (asking ? "Replace" : options.actionText);
 
+    const auto places = chosen < 0 ? juce::String()
+                        : options.span > 1 ? entries[chosen].trimEnd() + " to " + entries[chosen + options.span - 1].trimEnd()
+                                           : entries[chosen].trimEnd();
+
     if (asking)
-        question.setText ("Replace " + entries[chosen].trimEnd() + "?", juce::dontSendNotification);
+        question.setText ("Replace " + places + "?", juce::dontSendNotification);
     else if (chosen >= 0)
-        question.setText ("Into " + entries[chosen].trimEnd(), juce::dontSendNotification);
+        question.setText ("Into " + places, juce::dontSendNotification);
     else
         question.setText ("Choose a place", juce::dontSendNotification);
 

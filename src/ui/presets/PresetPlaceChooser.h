@@ -23,6 +23,7 @@ public:
         int ownPlace = -1;         // the place the sound came from: replaced without asking
         bool withName = false;     // show the name field
         juce::String initialName;  // its text
+        int span = 1;              // places taken from the chosen one on (several presets)
     };
 
     /** `entries` are the places' list texts ("02 B. Tape Slapback"), 128 of them. */

@@ -1,6 +1,7 @@
 // The library window against a library on its own thread: search as you type, the
-// filters, marks and tags on the selection, files dropped onto it, and a preset
-// written to a place only after the place was chosen and confirmed.
+// filters, marks, tags and hiding on the selection, files dropped onto it, presets
+// written to places (chosen in the grid or dropped on the unit's places) only once
+// confirmed, and a place's history with an earlier version written back.
 #include "presets/PresetFileBuilder.h"
 #include "support/TestUtilities.h"
 #include "ui/library/LibraryComponent.h"
@@ -48,6 +49,25 @@ struct LibraryWindowTest : ::testing::Test
     ScriptedDialogHost dialogs;
     LibraryKeeper keeper { tmp.folder.getChildFile (PresetLibrary::fileName) };
     std::vector<std::pair<int, PresetFile::Dump>> written;
+
+    /** Drops `description` on a place of the unit's column, as a drag would. */
+    void dropOnPlace (const juce::var& description, int place)
+    {
+        auto& list = window.unitPlaces.placeList;
+        list.scrollToEnsureRowIsOnscreen (place);
+        const auto at = window.unitPlaces.getLocalPoint (&list, list.getRowPosition (place, true).getCentre());
+        const juce::DragAndDropTarget::SourceDetails details (description, &window.table, at);
+        ASSERT_TRUE (window.unitPlaces.isInterestedInDragSource (details));
+        window.unitPlaces.itemDragMove (details);
+        EXPECT_EQ (window.unitPlaces.getDropPlace(), place) << "the place under the pointer is marked";
+        window.unitPlaces.itemDropped (details);
+    }
+
+    PresetPlaceChooser* openChooser()
+    {
+        auto* dialog = dialogs.openDialog();
+        return dialog != nullptr ? dynamic_cast<PresetPlaceChooser*> (dialog->content.get()) : nullptr;
+    }
     LibraryComponent window { keeper,
                               [] {
                                   juce::StringArray places;
@@ -55,7 +75,10 @@ struct LibraryWindowTest : ::testing::Test
                                       places.add (PresetData::getPresetNumberText (i) + "Place " + juce::String (i));
                                   return places;
                               },
-                              [this] (int place, const PresetFile::Dump& dump) { written.emplace_back (place, dump); } };
+                              [this] (const std::vector<PresetFile::Preset>& presets) {
+                                  for (const auto& p : presets)
+                                      written.emplace_back (p.index, p.dump);
+                              } };
 };
 } // namespace
 
@@ -128,4 +151,118 @@ TEST_F (LibraryWindowTest, APresetGoesToAPlaceOnlyOnceThePlaceIsChosenAndConfirm
     PresetFile::Dump expected {};
     std::copy (bytes.begin(), bytes.end(), expected.begin());
     EXPECT_EQ (written[0].second, expected) << "the preset as the unit takes it, its index byte the place's";
+}
+
+TEST_F (LibraryWindowTest, PresetsDraggedOntoAPlaceGoThereOneAfterTheOtherOnceConfirmed)
+{
+    ASSERT_TRUE (settlesOn ([this] { return window.getShown().size() == 3; }));
+    window.table.selectRangeOfRows (0, 1);
+    const auto description = window.getDragSourceDescription (window.table.getSelectedRows());
+    ASSERT_TRUE (description.toString().isNotEmpty());
+    const auto first = window.getShown()[0], second = window.getShown()[1];
+
+    // Only drags of library rows are taken.
+    const juce::DragAndDropTarget::SourceDetails foreign (juce::var ("something else"), &window, {});
+    EXPECT_FALSE (window.unitPlaces.isInterestedInDragSource (foreign));
+
+    dropOnPlace (description, 40);
+    auto* chooser = openChooser();
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_EQ (chooser->getQuestion(), "Replace 11 A. Place 40 to 11 B. Place 41?") << "the drop asks at once, for both places";
+    EXPECT_TRUE (written.empty()) << "nothing is written by the drop alone";
+    chooser->pressAction();
+
+    ASSERT_EQ (written.size(), 2u);
+    EXPECT_EQ (written[0].first, 40);
+    EXPECT_EQ (written[1].first, 41);
+    EXPECT_TRUE (std::equal (written[0].second.begin() + PresetData::nameOffset, written[0].second.end(), first.dump.begin() + PresetData::nameOffset));
+    EXPECT_TRUE (std::equal (written[1].second.begin() + PresetData::nameOffset, written[1].second.end(), second.dump.begin() + PresetData::nameOffset));
+    EXPECT_EQ (written[1].second[PresetData::indexOffset], 41);
+
+    // Dropped on the last place, two presets take the two last places.
+    written.clear();
+    dropOnPlace (description, 127);
+    chooser = openChooser();
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_EQ (chooser->getChosenPlace(), 126);
+    chooser->pressAction();
+    ASSERT_EQ (written.size(), 2u);
+    EXPECT_EQ (written[1].first, 127);
+}
+
+TEST_F (LibraryWindowTest, APlaceShowsWhatItHeldAndAnEarlierVersionIsWrittenBack)
+{
+    keeper.keepSlot (5, dumpOf (5, "First Try", 10), false);
+    keeper.keepSlot (5, dumpOf (5, "Second Try", 11), true);
+    keeper.keepSlot (5, dumpOf (5, "Second Try", 11), false);
+    keeper.keepSlot (5, dumpOf (5, "Third Try", 12), false);
+    ASSERT_TRUE (keeper.waitUntilIdle (5000));
+
+    window.unitPlaces.selectPlace (5);
+    ASSERT_TRUE (settlesOn ([this] { return window.unitPlaces.getHistory().size() == 3; }));
+    const auto& history = window.unitPlaces.getHistory();
+    EXPECT_EQ (history[0].name, "Third Try") << "newest first";
+    EXPECT_EQ (history[1].name, "Second Try");
+    EXPECT_TRUE (history[1].writtenByEditor);
+    EXPECT_EQ (history[2].name, "First Try");
+    EXPECT_EQ (window.unitPlaces.historyHeading.getText(), "History of 02 B.");
+
+    // The oldest, back into its place after the usual question.
+    window.unitPlaces.historyList.selectRow (2);
+    ASSERT_TRUE (window.unitPlaces.restoreButton.isEnabled());
+    window.unitPlaces.restoreButton.triggerClick();
+    ASSERT_TRUE (settlesOn ([this] { return dialogs.openDialog() != nullptr; }));
+    auto* chooser = openChooser();
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_EQ (chooser->getQuestion(), "Replace 02 B. Place 5?");
+    chooser->pressAction();
+    ASSERT_EQ (written.size(), 1u);
+    EXPECT_EQ (written[0].first, 5);
+    EXPECT_EQ (written[0].second, dumpOf (5, "First Try", 10));
+
+    // A place read again with something new shows it at the head of its history.
+    keeper.keepSlot (5, dumpOf (5, "Fourth Try", 13), false);
+    ASSERT_TRUE (settlesOn ([this] { return window.unitPlaces.getHistory().size() == 4; }));
+    EXPECT_EQ (window.unitPlaces.getHistory()[0].name, "Fourth Try");
+}
+
+TEST_F (LibraryWindowTest, AHiddenPresetShowsOnlyAmongTheHiddenUntilShownAgain)
+{
+    ASSERT_TRUE (settlesOn ([this] { return window.getShown().size() == 3; }));
+    window.searchField.setText ("chime");
+    ASSERT_TRUE (settlesOn ([this] { return window.getShown().size() == 1; }));
+    window.table.selectRow (0);
+    EXPECT_EQ (window.hideButton.getButtonText(), "Hide");
+    window.hideButton.triggerClick();
+    ASSERT_TRUE (settlesOn ([this] { return window.getShown().empty(); }));
+
+    window.searchField.setText ("");
+    ASSERT_TRUE (settlesOn ([this] { return shownNames (window) == juce::StringArray { "Blues Drive", "Doom Stack" }; }));
+
+    window.filterBox.setSelectedId (5, juce::sendNotificationSync);
+    ASSERT_TRUE (settlesOn ([this] { return shownNames (window) == juce::StringArray { "Chime" }; }));
+    EXPECT_EQ (window.hideButton.getButtonText(), "Show again");
+    window.table.selectRow (0);
+    window.hideButton.triggerClick();
+    ASSERT_TRUE (settlesOn ([this] { return window.getShown().empty(); }));
+    window.filterBox.setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_TRUE (settlesOn ([this] { return window.getShown().size() == 3; }));
+}
+
+TEST_F (LibraryWindowTest, TheNewestRowsComeFirstAndScrollingToTheirEndBringsMore)
+{
+    keeper.post ([] (PresetLibrary& library) {
+        for (int i = 0; i < 400; ++i)
+            library.keep (dumpOf (0, ("Many " + std::to_string (i)).c_str(), (juce::uint8) (i % 128)), PresetLibrary::SourceKind::file,
+                          "/many/" + juce::String (i) + ".kivpreset", juce::Time (1000 + i));
+    });
+    window.refresh();
+
+    ASSERT_TRUE (settlesOn ([this] { return (int) window.getShown().size() == LibraryComponent::firstRows; }));
+    EXPECT_TRUE (window.getStatus().startsWith ("The newest " + juce::String (LibraryComponent::firstRows) + " presets; more as you scroll down")) << window.getStatus();
+    EXPECT_EQ (window.getShown().back().name, "Many " + juce::String (400 + 3 - LibraryComponent::firstRows)) << "newest first";
+
+    window.table.scrollToEnsureRowIsOnscreen (LibraryComponent::firstRows - 1);
+    ASSERT_TRUE (settlesOn ([this] { return window.getShown().size() == 403; }));
+    EXPECT_TRUE (window.getStatus().startsWith ("403 presets")) << window.getStatus();
 }
