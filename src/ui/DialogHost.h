@@ -37,6 +37,20 @@ public:
     /** Ends a window launched here with `result`; the window goes away afterwards. */
     virtual void closeDialog (juce::Component* dialog, int result) = 0;
 
+    /** A function that ends `dialog` with `result` while it is still open, fit to be
+        called from the dialog's own content, which the closing deletes with it. */
+    static std::function<void()> closerOf (juce::Component* dialog, int result = 0)
+    {
+        return [window = juce::Component::SafePointer<juce::Component> (dialog), result] {
+            // Copies: closing the window may delete this function while it runs.
+            const auto toClose = window;
+            const auto withResult = result;
+
+            if (toClose != nullptr)
+                get().closeDialog (toClose.getComponent(), withResult);
+        };
+    }
+
     /** Deletes a window launched here at once (its result callback hears 0), for an
         owner that is going away and whose data the window's content refers to. */
     virtual void destroyDialog (juce::Component* dialog) = 0;

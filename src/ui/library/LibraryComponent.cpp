@@ -53,10 +53,12 @@ juce::Component::SafePointer<juce::Component> openWindow;
 } // namespace
 
 //==============================================================================
-LibraryComponent::LibraryComponent (LibraryKeeper& keeperToUse, std::function<juce::StringArray()> names, Writer writerToUse)
+LibraryComponent::LibraryComponent (LibraryKeeper& keeperToUse, std::function<juce::StringArray()> names, Writer writerToUse,
+                                    Actions actionsToOffer)
     : keeper (keeperToUse),
       placeNames (std::move (names)),
-      writer (std::move (writerToUse))
+      writer (std::move (writerToUse)),
+      actions (std::move (actionsToOffer))
 {
     styleField (searchField, *this, "Search names, tags, comments and where they came from");
     searchField.setTitle ("Search");
@@ -119,11 +121,16 @@ LibraryComponent::LibraryComponent (LibraryKeeper& keeperToUse, std::function<ju
     writeButton.onClick = [this] { writeSelectionToUnit(); };
 
     hideButton.onClick = [this] { toggleHidden(); };
+    compareButton.onClick = [this] { compareSelection(); };
+    compareButton.setTooltip ("Two chosen presets side by side; one against the chosen place of the unit, or against the current sound");
+    compareButton.setVisible (actions.compare != nullptr);
     hideButton.setTooltip ("Hidden presets stay in the library but show only under \"Hidden presets\"");
     writeButton.setTooltip ("Or drag the presets onto a place of the unit on the right");
 
     for (auto* b : { &favouriteButton, &addTagButton, &removeTagButton, &hideButton, &exportButton, &writeButton })
         addAndMakeVisible (*b);
+
+    addChildComponent (compareButton);
 
     details.setColour (juce::Label::textColourId, Design::colour (*this, Design::captionColourId));
     details.setFont (juce::Font (Design::Type::small + 1.0f));
@@ -148,6 +155,8 @@ LibraryComponent::LibraryComponent (LibraryKeeper& keeperToUse, std::function<ju
         entry.dump = version.dump;
         writeToUnit ({ entry }, unitPlaces.getSelectedPlace());
     };
+    unitPlaces.onArrange = actions.arrange;
+    unitPlaces.onChangeInBulk = actions.changeInBulk;
     unitPlaces.setPlaces (placeNames != nullptr ? placeNames() : juce::StringArray());
     addAndMakeVisible (unitPlaces);
 
@@ -298,6 +307,14 @@ void LibraryComponent::toggleHidden()
     changeSelected ([hide] (PresetLibrary& library, juce::int64 id) { library.setHidden (id, hide); });
 }
 
+void LibraryComponent::compareSelection()
+{
+    const auto entries = selectedEntries();
+
+    if (actions.compare != nullptr && (entries.size() == 1 || entries.size() == 2))
+        actions.compare (entries, entries.size() == 1 ? unitPlaces.getSelectedPlace() : -1);
+}
+
 void LibraryComponent::toggleFavourite()
 {
     const auto entries = selectedEntries();
@@ -418,12 +435,7 @@ void LibraryComponent::writeToUnit (const std::vector<PresetLibrary::Entry>& ent
         write (presets);
     };
 
-    chooser->onCancelled = [dialog] {
-        auto toClose = dialog;
-
-        if (toClose != nullptr)
-            DialogHost::get().closeDialog (toClose.getComponent(), 0);
-    };
+    chooser->onCancelled = DialogHost::closerOf (window);
 }
 
 //==============================================================================
@@ -623,6 +635,7 @@ void LibraryComponent::updateButtons()
     for (auto* b : { &favouriteButton, &addTagButton, &removeTagButton, &hideButton, &exportButton })
         b->setEnabled (count > 0);
 
+    compareButton.setEnabled (count == 1 || count == 2);
     hideButton.setButtonText (filterBox.getSelectedId() - 1 == (int) PresetLibrary::Filter::hidden ? "Show again" : "Hide");
     writeButton.setEnabled (count > 0 && writer != nullptr && unitPlaces.getPlaces().size() == PresetData::numPresets);
     commentField.setEnabled (count == 1);
@@ -665,12 +678,14 @@ void LibraryComponent::resized()
     buttons.removeFromLeft (4);
     addTagButton.setBounds (buttons.removeFromLeft (80));
     buttons.removeFromLeft (4);
-    removeTagButton.setBounds (buttons.removeFromLeft (96));
+    removeTagButton.setBounds (buttons.removeFromLeft (90));
     buttons.removeFromLeft (12);
-    hideButton.setBounds (buttons.removeFromLeft (96));
+    hideButton.setBounds (buttons.removeFromLeft (80));
     writeButton.setBounds (buttons.removeFromRight (150));
     buttons.removeFromRight (8);
-    exportButton.setBounds (buttons.removeFromRight (90));
+    exportButton.setBounds (buttons.removeFromRight (86));
+    buttons.removeFromRight (8);
+    compareButton.setBounds (buttons.removeFromRight (86));
     area.removeFromBottom (4);
     details.setBounds (area.removeFromBottom (20));
     area.removeFromBottom (2);
@@ -681,7 +696,8 @@ void LibraryComponent::resized()
 }
 
 //==============================================================================
-juce::Component* openLibraryWindow (LibraryKeeper& keeper, std::function<juce::StringArray()> placeNames, LibraryComponent::Writer writer)
+juce::Component* openLibraryWindow (LibraryKeeper& keeper, std::function<juce::StringArray()> placeNames, LibraryComponent::Writer writer,
+                                    LibraryComponent::Actions actions)
 {
     if (openWindow != nullptr)
     {
@@ -694,7 +710,7 @@ juce::Component* openLibraryWindow (LibraryKeeper& keeper, std::function<juce::S
     options.resizable = true;
     options.modal = false; // the editor stays in use beside it
 
-    auto* window = DialogHost::get().launchDialog (std::make_unique<LibraryComponent> (keeper, std::move (placeNames), std::move (writer)),
+    auto* window = DialogHost::get().launchDialog (std::make_unique<LibraryComponent> (keeper, std::move (placeNames), std::move (writer), std::move (actions)),
                                                    options, {});
 
     if (auto* resizable = dynamic_cast<juce::ResizableWindow*> (window))

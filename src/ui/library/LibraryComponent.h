@@ -34,9 +34,21 @@ public:
         index is its place. */
     using Writer = std::function<void (const std::vector<PresetFile::Preset>& presets)>;
 
+    /** What the window offers besides the library itself; each is left out when unset. */
+    struct Actions
+    {
+        /** Puts sounds side by side: two presets, or one against a place of the unit
+            (`place`), or against the current sound (`place` -1). */
+        std::function<void (const std::vector<PresetLibrary::Entry>& entries, int place)> compare;
+        /** Opens the new order of the unit's presets. */
+        std::function<void()> arrange;
+        /** Opens the change of many of the unit's presets at once. */
+        std::function<void()> changeInBulk;
+    };
+
     /** `placeNames` lists the unit's places as the preset grid shows them (may be empty
         when the unit is not read: writing is then not offered). */
-    LibraryComponent (LibraryKeeper& keeper, std::function<juce::StringArray()> placeNames, Writer writer);
+    LibraryComponent (LibraryKeeper& keeper, std::function<juce::StringArray()> placeNames, Writer writer, Actions actions = {});
     ~LibraryComponent() override;
 
     /** Asks the library again for what the search and the filter show. */
@@ -54,6 +66,7 @@ public:
     void removeTag (const juce::String& tag);
     void setComment (const juce::String& comment);
     void toggleHidden();
+    void compareSelection();
     void exportSelection();
     void writeSelectionToUnit();
 
@@ -80,7 +93,7 @@ public:
     juce::ComboBox filterBox;
     juce::TableListBox table;
     juce::TextButton favouriteButton { "Favourite" }, addTagButton { "Add tag" }, removeTagButton { "Remove tag" },
-        hideButton { "Hide" }, exportButton { "Export..." }, writeButton { "Write to the unit..." };
+        hideButton { "Hide" }, compareButton { "Compare" }, exportButton { "Export..." }, writeButton { "Write to the unit..." };
     juce::Label details, status;
     UnitPlacesComponent unitPlaces;
 
@@ -114,6 +127,7 @@ private:
     LibraryKeeper& keeper;
     std::function<juce::StringArray()> placeNames;
     Writer writer;
+    Actions actions;
 
     std::vector<PresetLibrary::Entry> shown;
     juce::uint64 asked = 0; // the number of the last question; older answers are dropped
@@ -132,4 +146,4 @@ private:
 
 /** Opens the library window (modeless; one at a time), or brings it to the front. */
 juce::Component* openLibraryWindow (LibraryKeeper& keeper, std::function<juce::StringArray()> placeNames,
-                                    LibraryComponent::Writer writer);
+                                    LibraryComponent::Writer writer, LibraryComponent::Actions actions = {});

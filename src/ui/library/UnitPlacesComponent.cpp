@@ -95,6 +95,20 @@ UnitPlacesComponent::UnitPlacesComponent()
     historyEmpty.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (historyEmpty);
 
+    arrangeButton.setTooltip ("Put the unit's presets in a new order (nothing is written before you apply it)");
+    arrangeButton.onClick = [this] {
+        if (onArrange != nullptr)
+            onArrange();
+    };
+    addChildComponent (arrangeButton);
+
+    bulkButton.setTooltip ("Set one parameter, or paste one block, in many of the unit's presets at once");
+    bulkButton.onClick = [this] {
+        if (onChangeInBulk != nullptr)
+            onChangeInBulk();
+    };
+    addChildComponent (bulkButton);
+
     restoreButton.setTooltip ("Write the chosen version to a place on the unit (a backup is read first, the place read back after)");
     restoreButton.onClick = [this] {
         if (const auto v = getSelectedVersion(); v >= 0 && onRestore != nullptr)
@@ -118,6 +132,9 @@ void UnitPlacesComponent::setPlaces (const juce::StringArray& names)
         return;
 
     places = names;
+    arrangeButton.setVisible (onArrange != nullptr && places.size() == PresetData::numPresets);
+    bulkButton.setVisible (onChangeInBulk != nullptr && places.size() == PresetData::numPresets);
+    resized();
     placeList.updateContent();
     placeList.repaint();
 
@@ -296,6 +313,16 @@ void UnitPlacesComponent::resized()
     area.removeFromTop (2);
 
     auto lower = area.removeFromBottom (juce::jmax (150, area.getHeight() * 2 / 5));
+
+    if (arrangeButton.isVisible() || bulkButton.isVisible())
+    {
+        auto buttons = area.removeFromBottom (26);
+        area.removeFromBottom (4);
+        arrangeButton.setBounds (buttons.removeFromLeft (buttons.getWidth() / 2 - 2));
+        buttons.removeFromLeft (4);
+        bulkButton.setBounds (buttons);
+    }
+
     placeList.setBounds (area);
 
     lower.removeFromTop (6);

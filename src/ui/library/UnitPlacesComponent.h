@@ -49,6 +49,10 @@ public:
     std::function<void (int place, const juce::var& description)> onDropped;
     std::function<void (const Version&)> onRestore;
 
+    /** Open the new order of the unit's places and the change of many of them; each
+        button shows only when its action is set. */
+    std::function<void()> onArrange, onChangeInBulk;
+
     /** Whether a drag with this description is one this panel takes. */
     std::function<bool (const juce::var& description)> accepts;
 
@@ -63,7 +67,7 @@ public:
 
     juce::Label heading, historyHeading, historyEmpty;
     juce::ListBox placeList, historyList;
-    juce::TextButton restoreButton { "Write back..." };
+    juce::TextButton restoreButton { "Write back..." }, arrangeButton { "Arrange..." }, bulkButton { "Change many..." };
 
 private:
     class HistoryModel;

@@ -96,7 +96,7 @@ MainContentComponent::~MainContentComponent()
 
     // Dialogs still open refer to this panel's table and settings: they go now, not
     // on a later turn of the message loop.
-    for (auto* dialog : { openDialog.getComponent(), settingsDialog.getComponent(), libraryWindow.getComponent() })
+    for (auto* dialog : { openDialog.getComponent(), settingsDialog.getComponent(), libraryWindow.getComponent(), compareWindow.getComponent() })
         if (dialog != nullptr)
             DialogHost::get().destroyDialog (dialog);
 
@@ -350,6 +350,12 @@ void MainContentComponent::createImpulseResponseArea()
     libraryButton.setTooltip ("Every preset the editor has seen (Ctrl+L)");
     libraryButton.setEnabled (library != nullptr);
     addAndMakeVisible (libraryButton);
+
+    styleTextButton (modifiedButton, Design::colour (*this, Design::warningColourId).withAlpha (0.2f), {},
+                     Design::colour (*this, Design::warningColourId), {});
+    modifiedButton.setTooltip ("The sound differs from its stored preset: compare with stored (Ctrl+D)");
+    modifiedButton.setTitle ("Compare with stored");
+    addChildComponent (modifiedButton);
 }
 
 void MainContentComponent::createOverlays()
@@ -415,7 +421,8 @@ void MainContentComponent::resized()
     place (irTitleLabel, 624, 8, 512, 41);
     centre (logoButton, 865, 195, 200, 25);
     place (presetNumberLabel, 52, 5, 64, 32);
-    place (presetNameLabel, 112, 5, 236, 32);
+    place (presetNameLabel, 112, 5, modifiedButton.isVisible() ? 170 : 236, 32);
+    place (modifiedButton, 284, 11, 64, 20);
     place (spareButton, 983, 60, 30, 38);
     place (cabButton, 739, 57, 274, 38);
     place (irImportButton, 720, 108, 96, 38);
@@ -514,6 +521,8 @@ void MainContentComponent::buttonClicked (juce::Button* b)
         openSaveDialog();
     else if (b == &libraryButton)
         openLibrary();
+    else if (b == &modifiedButton)
+        openCompareWithStored();
     else if (b == &monitorButton)
         openMonitor();
     else if (b == &presetExportButton)
@@ -544,7 +553,33 @@ void MainContentComponent::openLibrary()
             self->startPresetSync (presets, presets.front().index);
     };
 
-    libraryWindow = openLibraryWindow (*library, places, write);
+    // Two presets side by side; one against a place, or against the current sound
+    // (whose values it can then give).
+    auto compare = [self] (const std::vector<PresetLibrary::Entry>& entries, int place) {
+        if (self == nullptr || entries.empty())
+            return;
+
+        auto left = PresetCompare::sideOfDump (entries[0].dump, entries[0].name.trimEnd());
+
+        if (entries.size() > 1)
+            self->openCompare (left, PresetCompare::sideOfDump (entries[1].dump, entries[1].name.trimEnd()));
+        else if (self->panelState.allPresetsRead && place >= 0)
+            self->openCompare (left, self->storedSide (place));
+        else if (self->panelState.allPresetsRead && self->panelState.presetModeShown)
+            self->openCompare (left, self->currentSoundSide());
+    };
+
+    auto arrange = [self] {
+        if (self != nullptr)
+            self->openArrangeWindow();
+    };
+
+    auto changeInBulk = [self] {
+        if (self != nullptr)
+            self->openBulkChangeWindow();
+    };
+
+    libraryWindow = openLibraryWindow (*library, places, write, { compare, arrange, changeInBulk });
 }
 
 void MainContentComponent::openMonitor()

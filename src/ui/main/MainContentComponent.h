@@ -3,6 +3,7 @@
 #include "presets/PresetSync.h"
 #include "protocol/KivMidiTransmission.h"
 #include "transport/utilities/DeviceEventQueue.h"
+#include "ui/compare/PresetCompare.h"
 #include "ui/effects/PanelHost.h"
 #include "ui/lookandfeel/CustomLookAndFeel_V1.h"
 #include "ui/settings/MidiCCEditComponent.h"
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class DownBackGroundComponent;
 class BoxParameterEditComponent;
@@ -80,6 +82,30 @@ public:
 
     /** The preset library's window (Ctrl+L, "Library"). */
     void openLibrary();
+
+    /** The current sound: the stored preset playing, its controls as the table holds
+        them now. Only meaningful while a stored preset plays. */
+    PresetCompare::Side currentSoundSide() const;
+    /** A place of the unit as the editor last read it. */
+    PresetCompare::Side storedSide (int place) const;
+    /** Whether the current sound differs from the stored preset it came from. */
+    bool currentSoundIsModified() const;
+    /** Opens the arrangement of the unit's presets (once they are read). */
+    void openArrangeWindow();
+    /** Opens the change of many of the unit's presets at once (once they are read). */
+    void openBulkChangeWindow();
+    /** Writes the places the last arrangement or change of many presets wrote back to
+        what they held before it, from the backup read before it, through the sync. */
+    void undoLastBatch();
+    bool canUndoLastBatch() const;
+    /** Opens the compare window on the current sound and its stored preset. */
+    void openCompareWithStored();
+    /** Opens the compare window; where the right side is the current sound, the left
+        side's values can be taken into it. */
+    void openCompare (PresetCompare::Side left, PresetCompare::Side right);
+    /** Sets the parameters of the current sound to their values in `from`, sent as the
+        controls send them, as one undo step. */
+    void takeIntoCurrentSound (const PresetCompare::Side& from, const std::vector<const PresetCompare::Parameter*>& parameters);
 
     /** "Save": where the current sound goes and under which name, asked in a dialog. */
     void openSaveDialog();
@@ -202,6 +228,17 @@ public:
     /** Every preset seen, kept on a thread of its own; null without a configuration folder. */
     std::unique_ptr<LibraryKeeper> library;
     juce::Component::SafePointer<juce::Component> libraryWindow;
+    juce::Component::SafePointer<juce::Component> compareWindow;
+    /** The last arrangement or change of many presets that reached the unit: the
+        places it wrote (or tried to) and the backup read before it. */
+    struct AppliedBatch
+    {
+        juce::File backup;
+        std::vector<int> places;
+    };
+    std::optional<AppliedBatch> lastBatch;
+    bool syncIsBatch = false;
+    void startBatch (const std::vector<PresetFile::Preset>& presets);
     // Read-backs of stored or renamed presets still on their way, per preset.
     std::array<int, PresetData::numPresets> readBacksDue {};
 
@@ -250,6 +287,9 @@ public:
     juce::TextButton saveButton { "Save" };
     juce::TextButton monitorButton { "MIDI monitor" };
     juce::TextButton libraryButton { "Library" };
+    /** Shown while the current sound differs from its stored preset; opens the comparison. */
+    juce::TextButton modifiedButton { "Modified" };
+    void updateModifiedMarker();
     std::unique_ptr<KivImageComponent> frameImage;
     juce::ImageButton reverbPedal;
     std::unique_ptr<BoxParameterEditComponent> paramEditor;

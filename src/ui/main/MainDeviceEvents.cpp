@@ -422,6 +422,7 @@ void MainContentComponent::timerCallback()
         lookingSinceMs = juce::Time::getMillisecondCounterHiRes();
 
     updateStatus();
+    updateModifiedMarker();
 
     // Whichever save kept a configuration file aside (the start's, the impulse-response
     // editor's), the user hears of it here, once, with the window on the screen.

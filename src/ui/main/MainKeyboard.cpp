@@ -31,6 +31,7 @@ const Shortcut shortcuts[] = {
     { "Ctrl+Shift+Z / Ctrl+Y", "Redo" },
     { "Ctrl+M", "MIDI monitor" },
     { "Ctrl+L", "preset library" },
+    { "Ctrl+D", "Compare the sound with its stored preset" },
     { "F1", "This list" },
 };
 
@@ -153,6 +154,12 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
         if (letter == 'L')
         {
             openLibrary();
+            return true;
+        }
+
+        if (letter == 'D')
+        {
+            openCompareWithStored();
             return true;
         }
 

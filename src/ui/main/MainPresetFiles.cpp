@@ -3,7 +3,11 @@
 #include "MainContentComponent.h"
 
 #include "presets/PresetBackups.h"
+
+#include <utility>
 #include "ui/DialogHost.h"
+#include "ui/compare/BulkChangeComponent.h"
+#include "ui/presets/ArrangeComponent.h"
 #include "ui/presets/ExportPresetListComponent.h"
 #include "ui/presets/PresetPlaceChooser.h"
 #include "ui/presets/ProcessDialog.h"
@@ -116,12 +120,7 @@ void MainContentComponent::importPresetFile (const juce::File& file)
             DialogHost::get().closeDialog (toClose.getComponent(), index + 1);
     };
 
-    chooser->onCancelled = [dialog] {
-        auto toClose = dialog;
-
-        if (toClose != nullptr)
-            DialogHost::get().closeDialog (toClose.getComponent(), 0);
-    };
+    chooser->onCancelled = DialogHost::closerOf (window);
 }
 
 void MainContentComponent::replacePreset (const juce::File& file, int index)
@@ -145,6 +144,110 @@ void MainContentComponent::replacePreset (const juce::File& file, int index)
 }
 
 //==============================================================================
+void MainContentComponent::openArrangeWindow()
+{
+    if (! panelState.allPresetsRead)
+        return;
+
+    ArrangeComponent::Unit unit {};
+    for (int i = 0; i < PresetData::numPresets; ++i)
+        transmission.copyDump (i, unit[(size_t) i].data());
+
+    // The new order goes out through the sync, like every other write: a backup
+    // first, each place read back. The playing preset stays the one selected.
+    juce::Component::SafePointer<MainContentComponent> self (this);
+    auto content = std::make_unique<ArrangeComponent> (unit, [self] (const std::vector<PresetFile::Preset>& presets) {
+        if (self != nullptr)
+            self->startBatch (presets);
+    });
+    auto* arrange = content.get();
+
+    if (canUndoLastBatch())
+        arrange->onUndoLast = [self] {
+            if (self != nullptr)
+                self->undoLastBatch();
+        };
+    arrange->resized();
+
+    DialogHost::WindowOptions options;
+    options.title = "Arrange the unit";
+    auto* window = DialogHost::get().launchDialog (std::move (content), options, {});
+    openDialog = window;
+
+    arrange->onFinished = DialogHost::closerOf (window);
+    arrange->grabKeyboardFocus();
+}
+
+void MainContentComponent::openBulkChangeWindow()
+{
+    if (! panelState.allPresetsRead)
+        return;
+
+    BulkChangeComponent::Unit unit {};
+    for (int i = 0; i < PresetData::numPresets; ++i)
+        transmission.copyDump (i, unit[(size_t) i].data());
+
+    juce::Component::SafePointer<MainContentComponent> self (this);
+    auto content = std::make_unique<BulkChangeComponent> (unit, [self] (const std::vector<PresetFile::Preset>& presets) {
+        if (self != nullptr)
+            self->startBatch (presets);
+    });
+    auto* change = content.get();
+
+    if (canUndoLastBatch())
+        change->onUndoLast = [self] {
+            if (self != nullptr)
+                self->undoLastBatch();
+        };
+    change->resized();
+
+    DialogHost::WindowOptions options;
+    options.title = "Change many presets";
+    auto* window = DialogHost::get().launchDialog (std::move (content), options, {});
+    openDialog = window;
+
+    change->onFinished = DialogHost::closerOf (window);
+}
+
+void MainContentComponent::startBatch (const std::vector<PresetFile::Preset>& presets)
+{
+    if (! panelState.allPresetsRead || presets.empty() || presetSync->isBusy())
+        return startPresetSync (presets, -1);
+
+    // Remembered once it has gone out, so that it can be taken back.
+    syncIsBatch = true;
+    startPresetSync (presets, -1);
+}
+
+bool MainContentComponent::canUndoLastBatch() const
+{
+    return lastBatch.has_value() && lastBatch->backup.existsAsFile();
+}
+
+void MainContentComponent::undoLastBatch()
+{
+    if (! canUndoLastBatch() || ! panelState.allPresetsRead)
+        return;
+
+    const auto contents = PresetFile::read (lastBatch->backup);
+    std::vector<PresetFile::Preset> back;
+
+    for (const auto& preset : contents.presets)
+        if (std::find (lastBatch->places.begin(), lastBatch->places.end(), preset.index) != lastBatch->places.end())
+            back.push_back (preset);
+
+    if (contents.kind != PresetFile::Contents::Kind::wholeSet || back.empty())
+    {
+        DialogHost::get().showMessage (syncTitle, "The backup taken before the last change cannot be read: " + lastBatch->backup.getFullPathName()
+                                                      + (contents.problem.isNotEmpty() ? " (" + contents.problem + ")" : juce::String()), "OK");
+        return;
+    }
+
+    // Taken back as it was made: a fresh backup, each place read back.
+    lastBatch.reset();
+    startPresetSync (back, -1);
+}
+
 void MainContentComponent::startPresetSync (const std::vector<PresetFile::Preset>& presets, int selectIndex)
 {
     if (presetSync->isBusy())
@@ -227,6 +330,18 @@ void MainContentComponent::presetSyncFinished (const PresetSync::Outcome& outcom
 {
     using R = PresetSync::Outcome::Result;
     selectWhenWritten = -1;
+
+    // An arrangement or a change of many presets can be taken back: every place it
+    // wrote or tried to, from the backup read before it.
+    if (std::exchange (syncIsBatch, false) && outcome.backup.existsAsFile())
+    {
+        AppliedBatch batch { outcome.backup, {} };
+        for (const auto* list : { &outcome.confirmed, &outcome.differing, &outcome.unconfirmed, &outcome.unverified })
+            batch.places.insert (batch.places.end(), list->begin(), list->end());
+
+        if (! batch.places.empty())
+            lastBatch = std::move (batch);
+    }
 
     // The backup the sync wrote first is a set of presets like any other.
     if (library != nullptr && presetSync->getBackupFile().existsAsFile())

@@ -91,12 +91,7 @@ void MainContentComponent::openSaveDialog()
             DialogHost::get().closeDialog (toClose.getComponent(), place + 1);
     };
 
-    chooser->onCancelled = [dialog] {
-        auto toClose = dialog;
-
-        if (toClose != nullptr)
-            DialogHost::get().closeDialog (toClose.getComponent(), 0);
-    };
+    chooser->onCancelled = DialogHost::closerOf (window);
 
     chooser->nameField.grabKeyboardFocus();
 }
