@@ -70,6 +70,15 @@ void LibraryKeeper::keepFile (const juce::File& file, PresetLibrary::SourceKind 
     });
 }
 
+void LibraryKeeper::keepNewFiles (const juce::File& folder, PresetLibrary::SourceKind kind)
+{
+    post ([this, folder, kind] (PresetLibrary& library) {
+        if (folder.isDirectory())
+            library.importPath (folder, kind, true);
+        ++kept;
+    });
+}
+
 bool LibraryKeeper::waitUntilIdle (int timeoutMs)
 {
     std::unique_lock<std::mutex> guard (lock);

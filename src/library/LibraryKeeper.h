@@ -27,6 +27,10 @@ public:
     void keepSlot (int slot, const PresetFile::Dump& dump, bool writtenByEditor);
     void keepFile (const juce::File& file, PresetLibrary::SourceKind kind);
 
+    /** Keeps the preset files under `folder` that the library has not kept yet (the
+        backups made before the library was there, or by another copy of the editor). */
+    void keepNewFiles (const juce::File& folder, PresetLibrary::SourceKind kind);
+
     /** Runs `job` on the worker with the library (queries, tags, tests). */
     void post (std::function<void (PresetLibrary&)> job);
 

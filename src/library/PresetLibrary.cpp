@@ -607,7 +607,7 @@ std::optional<juce::int64> PresetLibrary::keepFromSlot (int slot, const Dump& du
     }
 }
 
-PresetLibrary::ImportReport PresetLibrary::importPath (const juce::File& fileOrFolder, SourceKind kind)
+PresetLibrary::ImportReport PresetLibrary::importPath (const juce::File& fileOrFolder, SourceKind kind, bool onlyNewFiles)
 {
     ImportReport report;
 
@@ -639,8 +639,20 @@ PresetLibrary::ImportReport PresetLibrary::importPath (const juce::File& fileOrF
         SQLite::Transaction transaction (*db, SQLite::TransactionBehavior::IMMEDIATE);
         juce::int64 before = db->execAndGet ("SELECT count(*) FROM presets").getInt64();
 
+        SQLite::Statement known (*db, "SELECT 1 FROM origins WHERE kind = ? AND detail = ?");
+
         for (const auto& file : files)
         {
+            if (onlyNewFiles)
+            {
+                known.reset();
+                known.bind (1, kindName (kind));
+                known.bind (2, file.getFullPathName().toStdString());
+
+                if (known.executeStep())
+                    continue;
+            }
+
             const auto contents = PresetFile::read (file);
 
             if (contents.kind == PresetFile::Contents::Kind::refused)

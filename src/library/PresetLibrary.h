@@ -103,8 +103,9 @@ public:
 
     /** Keeps the presets of a file or of every ".kivpreset" file under a folder (and its
         subfolders). A damaged file is listed with its reason and skipped. All of one
-        call is kept in one transaction, or none of it. */
-    ImportReport importPath (const juce::File& fileOrFolder, SourceKind kind = SourceKind::file);
+        call is kept in one transaction, or none of it. With `onlyNewFiles`, a file
+        already kept as this kind of source is passed over (a folder looked at again). */
+    ImportReport importPath (const juce::File& fileOrFolder, SourceKind kind = SourceKind::file, bool onlyNewFiles = false);
 
     /** Which presets a search looks at. */
     enum class Filter

@@ -122,7 +122,8 @@ LibraryComponent::LibraryComponent (LibraryKeeper& keeperToUse, std::function<ju
 
     hideButton.onClick = [this] { toggleHidden(); };
     compareButton.onClick = [this] { compareSelection(); };
-    compareButton.setTooltip ("Two chosen presets side by side; one against the chosen place of the unit, or against the current sound");
+    compareButton.setTooltip ("Two chosen presets side by side; one against the chosen place of the unit, or against the current sound; "
+                              "with no preset chosen, two places of the unit (Ctrl+click the second)");
     compareButton.setVisible (actions.compare != nullptr);
     hideButton.setTooltip ("Hidden presets stay in the library but show only under \"Hidden presets\"");
     writeButton.setTooltip ("Or drag the presets onto a place of the unit on the right");
@@ -149,6 +150,7 @@ LibraryComponent::LibraryComponent (LibraryKeeper& keeperToUse, std::function<ju
         writeToUnit (entries, place);
     };
     unitPlaces.onPlaceSelected = [this] (int place) { loadHistory (place); };
+    unitPlaces.onChosenPlacesChanged = [this] { updateButtons(); };
     unitPlaces.onRestore = [this] (const UnitPlacesComponent::Version& version) {
         PresetLibrary::Entry entry;
         entry.name = version.name;
@@ -156,7 +158,8 @@ LibraryComponent::LibraryComponent (LibraryKeeper& keeperToUse, std::function<ju
         writeToUnit ({ entry }, unitPlaces.getSelectedPlace());
     };
     unitPlaces.onArrange = actions.arrange;
-    unitPlaces.onChangeInBulk = actions.changeInBulk;
+    if (actions.changeInBulk != nullptr)
+        unitPlaces.onChangeInBulk = [this] { actions.changeInBulk (selectedEntries()); };
     unitPlaces.setPlaces (placeNames != nullptr ? placeNames() : juce::StringArray());
     addAndMakeVisible (unitPlaces);
 
@@ -311,8 +314,17 @@ void LibraryComponent::compareSelection()
 {
     const auto entries = selectedEntries();
 
-    if (actions.compare != nullptr && (entries.size() == 1 || entries.size() == 2))
-        actions.compare (entries, entries.size() == 1 ? unitPlaces.getSelectedPlace() : -1);
+    const auto places = unitPlaces.getChosenPlaces();
+
+    if (actions.compare == nullptr)
+        return;
+
+    if (entries.size() == 2)
+        actions.compare (entries, {});
+    else if (entries.size() == 1)
+        actions.compare (entries, unitPlaces.getSelectedPlace() >= 0 ? std::vector<int> { unitPlaces.getSelectedPlace() } : std::vector<int>());
+    else if (entries.empty() && places.size() == 2)
+        actions.compare ({}, places);
 }
 
 void LibraryComponent::toggleFavourite()
@@ -635,7 +647,7 @@ void LibraryComponent::updateButtons()
     for (auto* b : { &favouriteButton, &addTagButton, &removeTagButton, &hideButton, &exportButton })
         b->setEnabled (count > 0);
 
-    compareButton.setEnabled (count == 1 || count == 2);
+    compareButton.setEnabled (count == 1 || count == 2 || (count == 0 && unitPlaces.getChosenPlaces().size() == 2));
     hideButton.setButtonText (filterBox.getSelectedId() - 1 == (int) PresetLibrary::Filter::hidden ? "Show again" : "Hide");
     writeButton.setEnabled (count > 0 && writer != nullptr && unitPlaces.getPlaces().size() == PresetData::numPresets);
     commentField.setEnabled (count == 1);

@@ -37,13 +37,15 @@ public:
     /** What the window offers besides the library itself; each is left out when unset. */
     struct Actions
     {
-        /** Puts sounds side by side: two presets, or one against a place of the unit
-            (`place`), or against the current sound (`place` -1). */
-        std::function<void (const std::vector<PresetLibrary::Entry>& entries, int place)> compare;
+        /** Puts sounds side by side: two presets; one against a place of the unit
+            (the first of `places`) or, with none, against the current sound; or, with
+            no preset, two places of the unit. */
+        std::function<void (const std::vector<PresetLibrary::Entry>& entries, const std::vector<int>& places)> compare;
         /** Opens the new order of the unit's presets. */
         std::function<void()> arrange;
-        /** Opens the change of many of the unit's presets at once. */
-        std::function<void()> changeInBulk;
+        /** Opens the change of many of the unit's presets at once, the places that
+            hold the chosen presets chosen there too. */
+        std::function<void (const std::vector<PresetLibrary::Entry>& chosen)> changeInBulk;
     };
 
     /** `placeNames` lists the unit's places as the preset grid shows them (may be empty

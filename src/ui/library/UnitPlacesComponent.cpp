@@ -77,6 +77,7 @@ UnitPlacesComponent::UnitPlacesComponent()
     placeList.setModel (this);
     placeList.setTitle ("Places on the unit");
     placeList.setRowHeight (placeRowHeight);
+    placeList.setMultipleSelectionEnabled (true);
     styleList (placeList, *this);
     addAndMakeVisible (placeList);
 
@@ -157,8 +158,23 @@ void UnitPlacesComponent::selectPlace (int place)
     }
 }
 
+std::vector<int> UnitPlacesComponent::getChosenPlaces() const
+{
+    std::vector<int> chosen;
+    const auto rows = placeList.getSelectedRows();
+
+    for (int i = 0; i < rows.size(); ++i)
+        if (juce::isPositiveAndBelow (rows[i], places.size()))
+            chosen.push_back (rows[i]);
+
+    return chosen;
+}
+
 void UnitPlacesComponent::selectedRowsChanged (int lastRowSelected)
 {
+    if (onChosenPlacesChanged != nullptr)
+        onChosenPlacesChanged();
+
     if (lastRowSelected == selected || ! juce::isPositiveAndBelow (lastRowSelected, places.size()))
         return;
 

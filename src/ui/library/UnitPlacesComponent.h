@@ -35,7 +35,10 @@ public:
     const juce::StringArray& getPlaces() const noexcept { return places; }
 
     void selectPlace (int place);
+    /** The place whose history shows (the last one clicked). */
     int getSelectedPlace() const noexcept { return selected; }
+    /** Every place chosen (Ctrl+click and Shift+click choose more than one). */
+    std::vector<int> getChosenPlaces() const;
 
     /** What the selected place held; shown when it still is the selected one. */
     void setHistory (int place, std::vector<Version> versions);
@@ -46,6 +49,7 @@ public:
     int getDropPlace() const noexcept { return dropPlace; }
 
     std::function<void (int place)> onPlaceSelected;
+    std::function<void()> onChosenPlacesChanged;
     std::function<void (int place, const juce::var& description)> onDropped;
     std::function<void (const Version&)> onRestore;
 

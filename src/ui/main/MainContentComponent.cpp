@@ -45,7 +45,13 @@ MainContentComponent::MainContentComponent()
     PresetBackups::removeLeftovers();
 
     if (ostravel::ConfigLoader::fullpath.isNotEmpty())
+    {
         library = std::make_unique<LibraryKeeper> (juce::File (ostravel::ConfigLoader::fullpath).getSiblingFile (PresetLibrary::fileName));
+
+        // Backups written before the library was there (or by another copy of the
+        // editor) join it, once each, on its own thread.
+        library->keepNewFiles (PresetBackups::getFolder(), PresetLibrary::SourceKind::backup);
+    }
 
     lookAndFeel.setTypeface (Design::typeface());
     ccTable = &transmission;
@@ -555,18 +561,21 @@ void MainContentComponent::openLibrary()
 
     // Two presets side by side; one against a place, or against the current sound
     // (whose values it can then give).
-    auto compare = [self] (const std::vector<PresetLibrary::Entry>& entries, int place) {
-        if (self == nullptr || entries.empty())
+    auto compare = [self] (const std::vector<PresetLibrary::Entry>& entries, const std::vector<int>& places) {
+        if (self == nullptr)
             return;
 
-        auto left = PresetCompare::sideOfDump (entries[0].dump, entries[0].name.trimEnd());
+        const auto sideOf = [] (const PresetLibrary::Entry& e) { return PresetCompare::sideOfDump (e.dump, e.name.trimEnd()); };
+        const bool read = self->panelState.allPresetsRead;
 
         if (entries.size() > 1)
-            self->openCompare (left, PresetCompare::sideOfDump (entries[1].dump, entries[1].name.trimEnd()));
-        else if (self->panelState.allPresetsRead && place >= 0)
-            self->openCompare (left, self->storedSide (place));
-        else if (self->panelState.allPresetsRead && self->panelState.presetModeShown)
-            self->openCompare (left, self->currentSoundSide());
+            self->openCompare (sideOf (entries[0]), sideOf (entries[1]));
+        else if (entries.size() == 1 && read && ! places.empty())
+            self->openCompare (sideOf (entries[0]), self->storedSide (places.front()));
+        else if (entries.size() == 1 && read && self->panelState.presetModeShown)
+            self->openCompare (sideOf (entries[0]), self->currentSoundSide());
+        else if (entries.empty() && read && places.size() == 2)
+            self->openCompare (self->storedSide (places[0]), self->storedSide (places[1]));
     };
 
     auto arrange = [self] {
@@ -574,9 +583,13 @@ void MainContentComponent::openLibrary()
             self->openArrangeWindow();
     };
 
-    auto changeInBulk = [self] {
+    auto changeInBulk = [self] (const std::vector<PresetLibrary::Entry>& chosen) {
+        std::vector<PresetFile::Dump> presets;
+        for (const auto& e : chosen)
+            presets.push_back (e.dump);
+
         if (self != nullptr)
-            self->openBulkChangeWindow();
+            self->openBulkChangeWindow (presets);
     };
 
     libraryWindow = openLibraryWindow (*library, places, write, { compare, arrange, changeInBulk });

@@ -92,8 +92,9 @@ public:
     bool currentSoundIsModified() const;
     /** Opens the arrangement of the unit's presets (once they are read). */
     void openArrangeWindow();
-    /** Opens the change of many of the unit's presets at once (once they are read). */
-    void openBulkChangeWindow();
+    /** Opens the change of many of the unit's presets at once (once they are read),
+        the places that hold any of `presets` (a library's choice) chosen already. */
+    void openBulkChangeWindow (const std::vector<PresetFile::Dump>& presets = {});
     /** Writes the places the last arrangement or change of many presets wrote back to
         what they held before it, from the backup read before it, through the sync. */
     void undoLastBatch();

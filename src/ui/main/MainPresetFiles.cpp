@@ -178,7 +178,7 @@ void MainContentComponent::openArrangeWindow()
     arrange->grabKeyboardFocus();
 }
 
-void MainContentComponent::openBulkChangeWindow()
+void MainContentComponent::openBulkChangeWindow (const std::vector<PresetFile::Dump>& presets)
 {
     if (! panelState.allPresetsRead)
         return;
@@ -193,6 +193,13 @@ void MainContentComponent::openBulkChangeWindow()
             self->startBatch (presets);
     });
     auto* change = content.get();
+
+    // The places that hold a preset chosen in the library (its name and sound; the
+    // index byte says only where a dump was read).
+    for (int place = 0; place < PresetData::numPresets; ++place)
+        for (const auto& dump : presets)
+            if (std::equal (dump.begin() + PresetData::nameOffset, dump.end(), unit[(size_t) place].begin() + PresetData::nameOffset))
+                change->choose (place, true);
 
     if (canUndoLastBatch())
         change->onUndoLast = [self] {

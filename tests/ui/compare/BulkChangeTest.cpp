@@ -138,3 +138,31 @@ TEST_F (BulkChangeEditorTest, ABlockPastedFromOnePresetIntoOthers)
     const auto three = rig.unit->getPreset (3);
     EXPECT_TRUE (std::equal (three.begin() + PresetData::nameOffset, three.end(), before[3].begin() + PresetData::nameOffset));
 }
+
+TEST_F (BulkChangeEditorTest, PresetsChosenInTheLibraryAreChosenWhereverTheUnitHoldsThem)
+{
+    ASSERT_TRUE (connected);
+    std::vector<PresetFile::Dump> chosen;
+    for (int place : { 4, 70 })
+    {
+        PresetFile::Dump d {};
+        std::copy (before[(size_t) place].begin(), before[(size_t) place].end(), d.begin());
+        d[PresetData::indexOffset] = 0; // as the library gives it
+        chosen.push_back (d);
+    }
+
+    rig.panel->openBulkChangeWindow (chosen);
+    auto* dialog = dialogs.openDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto* change = dynamic_cast<BulkChangeComponent*> (dialog->content.get());
+    ASSERT_NE (change, nullptr);
+
+    for (int place = 0; place < PresetData::numPresets; ++place)
+    {
+        const bool same = std::equal (before[(size_t) place].begin() + PresetData::nameOffset, before[(size_t) place].end(),
+                                      before[4].begin() + PresetData::nameOffset)
+                          || std::equal (before[(size_t) place].begin() + PresetData::nameOffset, before[(size_t) place].end(),
+                                         before[70].begin() + PresetData::nameOffset);
+        EXPECT_EQ (change->isChosen (place), same) << place;
+    }
+}

@@ -1,6 +1,8 @@
 // The editor keeps what it sees in the library without being asked: the read-out,
 // its own stores and renames (read back), and each slot's history across read-outs.
 #include "library/LibraryKeeper.h"
+#include "presets/PresetBackups.h"
+#include "presets/PresetFileBuilder.h"
 #include "sim/SimulatedUnit.h"
 #include "support/TestUtilities.h"
 #include "ui/support/PanelRig.h"
@@ -135,4 +137,42 @@ TEST (EditorLibrary, CtrlLOpensTheLibraryWhoseWriteGoesThroughTheSync)
     ASSERT_FALSE (seen.history.empty());
     EXPECT_TRUE (seen.history.back().writtenByEditor);
     EXPECT_EQ (nameOf (seen, seen.history.back().after), name);
+}
+
+TEST (EditorLibrary, BackupsMadeBeforeTheLibraryJoinItOnceEach)
+{
+    ostravel::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+    const auto backups = PresetBackups::getFolder();
+    ASSERT_TRUE (backups.createDirectory());
+    presetfiles::writeBytes (backups, "Presets 2020-01-01 10-00-00.kivpreset", presetfiles::container (presetfiles::wholeSetPayload ({ 0, 7 })));
+
+    const auto found = [] (LibraryKeeper& keeper) {
+        std::vector<PresetLibrary::Entry> entries;
+        keeper.post ([&] (PresetLibrary& library) { entries = library.search ("2020", 100); });
+        keeper.waitUntilIdle (10000);
+        return entries;
+    };
+
+    {
+        testutil::PanelRig rig;
+        ASSERT_NE (rig.panel->library, nullptr);
+        const auto entries = found (*rig.panel->library);
+        ASSERT_EQ (entries.size(), 2u) << "both presets of the old backup";
+        EXPECT_TRUE (entries[0].sources[0].startsWith ("backup " + backups.getFullPathName())) << entries[0].sources[0];
+    }
+
+    // The next start passes a known file over (a backup never changes) and takes a new one.
+    presetfiles::writeBytes (backups, "Presets 2020-01-01 10-00-00.kivpreset", presetfiles::container (presetfiles::wholeSetPayload ({ 0, 7, 9 })));
+    presetfiles::writeBytes (backups, "Presets 2020-02-02 10-00-00.kivpreset", presetfiles::container (presetfiles::wholeSetPayload ({ 3 })));
+    {
+        testutil::PanelRig rig;
+        juce::StringArray sources;
+        for (const auto& e : found (*rig.panel->library))
+            sources.addArray (e.sources);
+
+        EXPECT_EQ (sources.size(), 3) << sources.joinIntoString ("\n");
+        EXPECT_FALSE (sources.joinIntoString ("\n").contains ("10-00-00.kivpreset 03 B.")) << "the known file is not read again";
+        EXPECT_TRUE (sources.joinIntoString ("\n").contains ("2020-02-02 10-00-00.kivpreset 01 D.")) << sources.joinIntoString ("\n");
+    }
+    backups.deleteRecursively();
 }

@@ -266,3 +266,46 @@ TEST_F (LibraryWindowTest, TheNewestRowsComeFirstAndScrollingToTheirEndBringsMor
     ASSERT_TRUE (settlesOn ([this] { return window.getShown().size() == 403; }));
     EXPECT_TRUE (window.getStatus().startsWith ("403 presets")) << window.getStatus();
 }
+
+TEST_F (LibraryWindowTest, CompareTakesTwoPresetsOneAgainstAPlaceOrTwoPlaces)
+{
+    std::vector<std::pair<juce::StringArray, std::vector<int>>> asked;
+    LibraryComponent::Actions actions;
+    actions.compare = [&] (const std::vector<PresetLibrary::Entry>& entries, const std::vector<int>& places) {
+        juce::StringArray names;
+        for (const auto& e : entries)
+            names.add (e.name);
+        asked.emplace_back (names, places);
+    };
+    LibraryComponent compared (keeper, [] {
+        juce::StringArray places;
+        for (int i = 0; i < PresetData::numPresets; ++i)
+            places.add (PresetData::getPresetNumberText (i) + "Place " + juce::String (i));
+        return places;
+    }, {}, actions);
+
+    ASSERT_TRUE (settlesOn ([&] { return compared.getShown().size() == 3; }));
+    EXPECT_FALSE (compared.compareButton.isEnabled()) << "nothing chosen";
+
+    compared.table.selectRangeOfRows (0, 1);
+    ASSERT_TRUE (compared.compareButton.isEnabled());
+    compared.compareSelection();
+
+    compared.table.selectRow (2);
+    compared.unitPlaces.selectPlace (9);
+    compared.compareSelection();
+
+    // No preset: two places of the unit.
+    compared.table.deselectAllRows();
+    compared.unitPlaces.placeList.selectRow (3, false, false);
+    ASSERT_TRUE (compared.compareButton.isEnabled());
+    compared.compareSelection();
+
+    ASSERT_EQ (asked.size(), 3u);
+    EXPECT_EQ (asked[0].first.size(), 2);
+    EXPECT_TRUE (asked[0].second.empty());
+    EXPECT_EQ (asked[1].first.size(), 1);
+    EXPECT_EQ (asked[1].second, std::vector<int> { 9 });
+    EXPECT_TRUE (asked[2].first.isEmpty());
+    EXPECT_EQ (asked[2].second, (std::vector<int> { 3, 9 }));
+}

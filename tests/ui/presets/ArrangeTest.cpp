@@ -118,3 +118,37 @@ TEST_F (ArrangeTest, AllOfTheUnitReversedIsReadBackInTheNewOrder)
         EXPECT_TRUE (std::equal (unit.begin() + PresetData::nameOffset, unit.end(), copy + PresetData::nameOffset)) << place;
     }
 }
+
+TEST_F (ArrangeTest, UnpluggedHalfwayEveryPlaceHoldsOldOrNewAndTheUndoPutsBackTheOld)
+{
+    ASSERT_TRUE (connected);
+    auto* arrange = open();
+    ASSERT_NE (arrange, nullptr);
+
+    for (int place = 0; place < PresetData::numPresets; ++place)
+        arrange->dragPreset (PresetData::numPresets - 1, place, false);
+
+    rig.unit->setReplyDelay (10);
+    arrange->apply();
+    ASSERT_TRUE (testutil::pumpUntil ([this] { return rig.panel->presetSync->getAcknowledged() >= 20; }, 20000));
+    rig.unit->unplug();
+    ASSERT_TRUE (testutil::pumpUntil ([this] { return ! rig.panel->presetSync->isBusy(); }, 20000));
+
+    // Each place holds its own preset or the one it was to get: nothing else.
+    for (int place = 0; place < PresetData::numPresets; ++place)
+        EXPECT_TRUE (holds (place, place) || holds (place, PresetData::numPresets - 1 - place)) << place;
+
+    // Once the unit is back, the last change is taken back from the backup read before it.
+    rig.unit->setReplyDelay (0);
+    rig.unit->plug();
+    ASSERT_TRUE (testutil::pumpUntil ([this] { return rig.readOutDone(); }, 20000));
+    ASSERT_TRUE (rig.panel->canUndoLastBatch());
+    arrange = open();
+    ASSERT_NE (arrange, nullptr);
+    arrange->undoLastButton.triggerClick();
+    ASSERT_TRUE (testutil::pumpUntil ([this] { return rig.panel->presetSync->isBusy(); }, 5000));
+    ASSERT_TRUE (testutil::pumpUntil ([this] { return ! rig.panel->presetSync->isBusy() && rig.unit->waitUntilIdle (0); }, 30000));
+
+    for (int place = 0; place < PresetData::numPresets; ++place)
+        EXPECT_TRUE (holds (place, place)) << place;
+}
