@@ -55,8 +55,7 @@ std::vector<PresetFile::Preset> PresetArrangement::writes (const Dumps& unit) co
         const auto& from = unit[(size_t) source[(size_t) place]];
         const auto& now = unit[(size_t) place];
 
-        // The index byte says where a dump was read from: only the rest is the preset.
-        if (std::equal (from.begin() + PresetData::nameOffset, from.end(), now.begin() + PresetData::nameOffset))
+        if (PresetFile::samePreset (from, now))
             continue;
 
         auto dump = from;

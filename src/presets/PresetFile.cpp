@@ -2,6 +2,7 @@
 
 #include "transport/Transport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace PresetFile
@@ -200,5 +201,9 @@ juce::String fileNameFor (const juce::String& entry)
         out = juce::String::repeatedString ("_", dots) + out.substring (dots);
 
     return out.isEmpty() ? juce::String ("_") : out;
+}
+bool samePreset (const Dump& a, const Dump& b)
+{
+    return std::equal (a.begin() + PresetData::nameOffset, a.end(), b.begin() + PresetData::nameOffset);
 }
 } // namespace PresetFile

@@ -79,4 +79,8 @@ juce::String checkDump (const Dump& dump);
 juce::String fileNameFor (const juce::String& entry);
 
 Dump copyDump (const PresetData& presets, int index);
+
+/** Whether two dumps hold the same preset: name and parameters. The index byte only
+    says where a dump was read from or goes to. */
+bool samePreset (const Dump& a, const Dump& b);
 } // namespace PresetFile

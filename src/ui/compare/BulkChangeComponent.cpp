@@ -3,14 +3,6 @@
 #include "ui/Design.h"
 #include "ui/effects/SubMenuPages.h"
 
-namespace
-{
-bool sameSound (const PresetFile::Dump& a, const PresetFile::Dump& b)
-{
-    return std::equal (a.begin() + PresetData::nameOffset, a.end(), b.begin() + PresetData::nameOffset);
-}
-} // namespace
-
 //==============================================================================
 class BulkChangeComponent::Grid : public juce::Component
 {
@@ -31,7 +23,7 @@ public:
             const auto tile = tileOf (place, getWidth()).reduced (tileMargin / 2).toFloat();
             const bool isChosen = owner.chosen[(size_t) place];
             const auto after = owner.changed (place);
-            const bool changes = isChosen && ! sameSound (after, owner.unit[(size_t) place]);
+            const bool changes = isChosen && ! PresetFile::samePreset (after, owner.unit[(size_t) place]);
 
             g.setColour (isChosen ? accent.withAlpha (0.3f) : juce::Colours::white.withAlpha (0.05f));
             g.fillRoundedRectangle (tile, 3.0f);
@@ -262,7 +254,7 @@ std::vector<PresetFile::Preset> BulkChangeComponent::changes() const
 
         auto after = changed (place);
 
-        if (! sameSound (after, unit[(size_t) place]))
+        if (! PresetFile::samePreset (after, unit[(size_t) place]))
         {
             after[PresetData::indexOffset] = (juce::uint8) place;
             result.push_back ({ place, after });

@@ -5,6 +5,7 @@
 #include "transport/utilities/DeviceEventQueue.h"
 #include "ui/compare/PresetCompare.h"
 #include "ui/effects/PanelHost.h"
+#include "ui/presets/PlaceGridWindow.h"
 #include "ui/lookandfeel/CustomLookAndFeel_V1.h"
 #include "ui/settings/MidiCCEditComponent.h"
 #include "library/LibraryKeeper.h"
@@ -240,6 +241,9 @@ public:
     std::optional<AppliedBatch> lastBatch;
     bool syncIsBatch = false;
     void startBatch (const std::vector<PresetFile::Preset>& presets);
+    PlaceGridWindow::Unit unitDumps() const;
+    PlaceGridWindow::Writer batchWriter();
+    void launchPlaceGridWindow (std::unique_ptr<PlaceGridWindow> content, const juce::String& title);
     // Read-backs of stored or renamed presets still on their way, per preset.
     std::array<int, PresetData::numPresets> readBacksDue {};
 

@@ -144,38 +144,48 @@ void MainContentComponent::replacePreset (const juce::File& file, int index)
 }
 
 //==============================================================================
-void MainContentComponent::openArrangeWindow()
+PlaceGridWindow::Unit MainContentComponent::unitDumps() const
 {
-    if (! panelState.allPresetsRead)
-        return;
-
-    ArrangeComponent::Unit unit {};
+    PlaceGridWindow::Unit unit {};
     for (int i = 0; i < PresetData::numPresets; ++i)
         transmission.copyDump (i, unit[(size_t) i].data());
+    return unit;
+}
 
-    // The new order goes out through the sync, like every other write: a backup
-    // first, each place read back. The playing preset stays the one selected.
-    juce::Component::SafePointer<MainContentComponent> self (this);
-    auto content = std::make_unique<ArrangeComponent> (unit, [self] (const std::vector<PresetFile::Preset>& presets) {
+PlaceGridWindow::Writer MainContentComponent::batchWriter()
+{
+    // Every change of many places goes out through the sync, like every other write:
+    // a backup first, each place read back. The playing preset stays the one selected.
+    return [self = juce::Component::SafePointer<MainContentComponent> (this)] (const std::vector<PresetFile::Preset>& presets) {
         if (self != nullptr)
             self->startBatch (presets);
-    });
-    auto* arrange = content.get();
+    };
+}
+
+void MainContentComponent::launchPlaceGridWindow (std::unique_ptr<PlaceGridWindow> content, const juce::String& title)
+{
+    auto* grid = content.get();
 
     if (canUndoLastBatch())
-        arrange->onUndoLast = [self] {
+        grid->onUndoLast = [self = juce::Component::SafePointer<MainContentComponent> (this)] {
             if (self != nullptr)
                 self->undoLastBatch();
         };
-    arrange->resized();
+    grid->resized();
 
     DialogHost::WindowOptions options;
-    options.title = "Arrange the unit";
+    options.title = title;
     auto* window = DialogHost::get().launchDialog (std::move (content), options, {});
     openDialog = window;
 
-    arrange->onFinished = DialogHost::closerOf (window);
-    arrange->grabKeyboardFocus();
+    grid->onFinished = DialogHost::closerOf (window);
+    grid->grabKeyboardFocus();
+}
+
+void MainContentComponent::openArrangeWindow()
+{
+    if (panelState.allPresetsRead)
+        launchPlaceGridWindow (std::make_unique<ArrangeComponent> (unitDumps(), batchWriter()), "Arrange the unit");
 }
 
 void MainContentComponent::openBulkChangeWindow (const std::vector<PresetFile::Dump>& presets)
@@ -183,37 +193,16 @@ void MainContentComponent::openBulkChangeWindow (const std::vector<PresetFile::D
     if (! panelState.allPresetsRead)
         return;
 
-    BulkChangeComponent::Unit unit {};
-    for (int i = 0; i < PresetData::numPresets; ++i)
-        transmission.copyDump (i, unit[(size_t) i].data());
+    const auto unit = unitDumps();
+    auto content = std::make_unique<BulkChangeComponent> (unit, batchWriter());
 
-    juce::Component::SafePointer<MainContentComponent> self (this);
-    auto content = std::make_unique<BulkChangeComponent> (unit, [self] (const std::vector<PresetFile::Preset>& presets) {
-        if (self != nullptr)
-            self->startBatch (presets);
-    });
-    auto* change = content.get();
-
-    // The places that hold a preset chosen in the library (its name and sound; the
-    // index byte says only where a dump was read).
+    // The places that hold a preset chosen in the library.
     for (int place = 0; place < PresetData::numPresets; ++place)
         for (const auto& dump : presets)
-            if (std::equal (dump.begin() + PresetData::nameOffset, dump.end(), unit[(size_t) place].begin() + PresetData::nameOffset))
-                change->choose (place, true);
+            if (PresetFile::samePreset (dump, unit[(size_t) place]))
+                content->choose (place, true);
 
-    if (canUndoLastBatch())
-        change->onUndoLast = [self] {
-            if (self != nullptr)
-                self->undoLastBatch();
-        };
-    change->resized();
-
-    DialogHost::WindowOptions options;
-    options.title = "Change many presets";
-    auto* window = DialogHost::get().launchDialog (std::move (content), options, {});
-    openDialog = window;
-
-    change->onFinished = DialogHost::closerOf (window);
+    launchPlaceGridWindow (std::move (content), "Change many presets");
 }
 
 void MainContentComponent::startBatch (const std::vector<PresetFile::Preset>& presets)
