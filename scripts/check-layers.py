@@ -19,7 +19,7 @@ from collections import defaultdict
 # Lowest first. Folders on one line are one layer; "siblings" may not include each other.
 LAYERS = [
     ["transport"],
-    ["protocol", "ir", "presets", "sim", "library"],
+    ["protocol", "ir", "presets", "sim", "library", "backup"],
     ["ui", "cli"],
     ["app"],
 ]

@@ -98,6 +98,7 @@ bool perform (SimulatedUnit& unit, const RawMidiLink& link, const juce::String& 
              + " write-preset " + juce::String (unit.getSysExCount (0x70, 0x08))
              + " program-change " + juce::String (unit.getChannelMessageCount (0xC0))
              + " control-change " + juce::String (unit.getChannelMessageCount (0xB0))
+             + " ir-stored " + juce::String (unit.getIrUploadsStored())
              + " replies " + juce::String (unit.getRepliesSent())
              + " bytes-in " + juce::String (link.getBytesRead())
              + " bytes-out " + juce::String (link.getBytesWritten()));

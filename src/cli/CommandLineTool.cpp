@@ -1,6 +1,7 @@
 #include "CommandLineTool.h"
 
 #include "cli/LibraryCommands.h"
+#include "ir/IRListFile.h"
 #include "presets/PresetBackups.h"
 #include "presets/PresetFile.h"
 #include "sim/SimulatedUnit.h"
@@ -317,6 +318,120 @@ CommandLineTool::Result CommandLineTool::restore (const juce::File& file, const 
     }
 }
 
+UnitTransfer::Outcome CommandLineTool::runTransfer (const std::function<juce::String (UnitTransfer&)>& start)
+{
+    UnitTransfer transfer (transmission, irList, [this] (std::function<void()> work) { events.post (std::move (work)); });
+    transfer.stallTimeout = silenceTimeoutMs;
+
+    std::optional<UnitTransfer::Outcome> outcome;
+    transfer.onFinished = [&outcome] (const UnitTransfer::Outcome& o) { outcome = o; };
+    transfer.onBackedUp = [this] (const juce::File& backup) { progress ("The unit as it is now was saved first to " + quotedName (backup)); };
+
+    juce::String shown;
+    transfer.onProgress = [this, &shown] (const juce::String& step, int done, int total) {
+        // A line now and then, not one per reply.
+        const auto line = step + " " + juce::String (done * 4 / juce::jmax (1, total) * 25) + " %";
+
+        if (line != shown)
+            progress (shown = line);
+    };
+
+    if (const auto problem = start (transfer); problem.isNotEmpty())
+    {
+        UnitTransfer::Outcome refused;
+        refused.result = UnitTransfer::Outcome::Result::notBackedUp;
+        refused.problem = problem;
+        return refused;
+    }
+
+    // The transfer ends by itself when the unit stops answering; a lost port ends it here.
+    while (! outcome.has_value())
+    {
+        if (lostUnit)
+            transfer.connectionLost();
+        else
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return *outcome;
+}
+
+namespace
+{
+int exitCodeOf (const UnitTransfer::Outcome& o)
+{
+    using R = UnitTransfer::Outcome::Result;
+
+    switch (o.result)
+    {
+        case R::done: return CommandLineTool::done;
+        case R::notVerified: return CommandLineTool::notVerified;
+        case R::refused: return CommandLineTool::fileRefused;
+        case R::notBackedUp: return CommandLineTool::fileNotWritten;
+        case R::stalled:
+        case R::disconnected:
+        case R::cancelled:
+        default: return CommandLineTool::unitNotAnswering;
+    }
+}
+} // namespace
+
+CommandLineTool::Result CommandLineTool::backupUnit (const juce::File& file)
+{
+    // Judged before the unit is read: a path that cannot take the file fails at once.
+    if (const auto problem = ostravel::ConfigLoader::checkReplaceable (file); problem.isNotEmpty())
+        return { fileNotWritten, "could not write " + quotedName (file) + ": " + oneLine (problem) };
+
+    Result r;
+
+    if (! connect (r))
+        return r;
+
+    const auto o = runTransfer ([] (UnitTransfer& t) { return t.startReading(); });
+
+    if (! o.ok())
+        return { exitCodeOf (o), asReason (o.problem) };
+
+    juce::String why;
+
+    if (! UnitFile::write (file, o.unit, &why))
+        return { fileNotWritten, "could not write " + quotedName (file) + ": " + oneLine (why) };
+
+    const auto firmware = o.unit.firmwareVersion != 0 ? "firmware " + juce::String (o.unit.firmwareVersion) : juce::String ("firmware unknown");
+    return { done, "saved the whole unit (128 presets, 8 impulse responses with their volumes, settings, controller table; " + firmware + ") to " + quotedName (file) };
+}
+
+CommandLineTool::Result CommandLineTool::restoreUnit (const juce::File& file, UnitTransfer::Parts parts, const juce::File& backupFolder)
+{
+    // The file is judged whole before the unit is touched at all.
+    const auto read = UnitFile::read (file);
+
+    if (! read.ok())
+        return { fileRefused, "refused " + quotedName (file) + ": " + asReason (read.problem) };
+
+    if (read.contents.kind != UnitFile::Kind::wholeUnit)
+        return { fileRefused, "refused " + quotedName (file) + ": it is a preset bundle, not a backup of a whole unit" };
+
+    for (const auto& note : read.notes)
+        progress (oneLine (note));
+
+    Result r;
+
+    if (! connect (r))
+        return r;
+
+    const auto o = runTransfer ([&] (UnitTransfer& t) { return t.startRestore (read.contents, parts, backupFolder); });
+
+    if (o.result == UnitTransfer::Outcome::Result::refused)
+        return { fileRefused, "refused " + quotedName (file) + ": " + asReason (o.problem) };
+
+    if (o.ok())
+        return { done, "restored " + parts.describe() + " and checked each on the unit (" + juce::String (o.presetsWritten) + " presets written, "
+                           + juce::String (o.presetsAlreadyThere) + " already there); the unit as it was is in " + quotedName (o.backup) };
+
+    return { exitCodeOf (o), asReason (o.describe()) };
+}
+
 //==============================================================================
 namespace
 {
@@ -392,6 +507,9 @@ const char* const helpText =
     "refused; 4 the unit stopped answering or was disconnected; 5 a written preset came back\n"
     "different; 6 a file could not be written.\n"
     "\n"
+    "The whole unit (presets, impulse responses, settings, controller table) in one file:\n"
+    "--backup-unit FILE, --restore-unit FILE [--only presets,irs,settings,table].\n"
+    "\n"
     "The preset library (library.db beside the configuration file) needs no unit:\n"
     "--library-import PATH..., --library-search TEXT, --library-export TEXT FOLDER.\n";
 
@@ -409,6 +527,8 @@ const Option options[] = {
     { "--backup", Action::backup, 1, 1, "a file name" },
     { "--restore", Action::restore, 1, 1, "a file name" },
     { "--list", Action::list, 0, 0, "" },
+    { "--backup-unit", Action::backupUnit, 1, 1, "a file name" },
+    { "--restore-unit", Action::restoreUnit, 1, 1, "a file name" },
     { "--library-import", Action::libraryImport, 1, -1, "a file or folder" },
     { "--library-search", Action::librarySearch, 1, 1, "the text to search for" },
     { "--library-export", Action::libraryExport, 2, 2, "the text to search for and a folder" },
@@ -459,6 +579,23 @@ CommandLineRequest parseCommandLine (const std::vector<std::string>& arguments)
         const bool hasValue = equals != std::string::npos;
         auto value = hasValue ? argument.substr (equals + 1) : std::string();
 
+        if (name == "--only")
+        {
+            if (! request.only.empty())
+                return refuse ("--only is given twice");
+
+            if (! hasValue && i + 1 < arguments.size() && arguments[i + 1].rfind ("-", 0) != 0)
+                value = arguments[++i];
+
+            juce::String why;
+
+            if (value.empty() || ! UnitTransfer::Parts::parse (juce::String::fromUTF8 (value.c_str()), why).has_value())
+                return refuse ("--only needs a list of parts: " + (value.empty() ? juce::String ("presets,irs,settings,table") : why));
+
+            request.only = value;
+            continue;
+        }
+
         if (name == "--demo")
         {
             if (hasValue)
@@ -507,6 +644,9 @@ CommandLineRequest parseCommandLine (const std::vector<std::string>& arguments)
         request.fileName = values.empty() ? std::string() : values.front();
     }
 
+    if (! request.only.empty() && request.action != Action::restoreUnit)
+        return refuse ("--only goes with --restore-unit");
+
     return request;
 }
 
@@ -551,6 +691,36 @@ int runCommandLine (const CommandLineRequest& request, const char* programPath)
                       "Prints the firmware version, then one line per preset: number and name.",
                       withUnit (request.demo, [] (CommandLineTool& tool) {
                           return tool.list ([] (const juce::String& line) { std::cout << line << std::endl; });
+                      }) });
+
+    // The impulse responses a whole-unit backup holds are the ones the editor's library has.
+    const auto loadIRLibrary = [] {
+        if (! ::importIRList (irList, {}) && irList.builtInIRs.empty())
+            irList.initAllDefaultIR();
+    };
+
+    app.addCommand ({ "--backup-unit", "[--demo] --backup-unit FILE", "Saves the whole unit to one file.",
+                      "Reads the unit's 128 presets, settings, controller table, cabinet volumes and firmware version, "
+                      "and writes them with the eight impulse responses the editor's library holds for its cabinet "
+                      "slots (the unit cannot send its own back) to FILE (a .kivunit file).",
+                      withUnit (request.demo, [file, loadIRLibrary] (CommandLineTool& tool) {
+                          loadIRLibrary();
+                          return tool.backupUnit (file());
+                      }) });
+
+    app.addCommand ({ "--restore-unit", "[--demo] --restore-unit FILE [--only presets,irs,settings,table]",
+                      "Writes a whole-unit file back to the unit, whole or in parts.",
+                      "Reads the unit first and keeps it as a whole-unit backup in the Backups folder, then writes "
+                      "the parts chosen (all of them without --only) and checks each on the unit: presets, settings, "
+                      "table and volumes are read back, each impulse response must be acknowledged message by message. "
+                      "A file from newer firmware than the unit's is refused, and so is a damaged one, before anything "
+                      "is written.",
+                      withUnit (request.demo, [file, loadIRLibrary, &request] (CommandLineTool& tool) {
+                          loadIRLibrary();
+                          juce::String why;
+                          const auto parts = request.only.empty() ? std::optional<UnitTransfer::Parts> (UnitTransfer::Parts {})
+                                                                  : UnitTransfer::Parts::parse (juce::String::fromUTF8 (request.only.c_str()), why);
+                          return tool.restoreUnit (file(), *parts, PresetBackups::getFolder());
                       }) });
 
     static_assert ((int) LibraryCommands::done == (int) CommandLineTool::done && (int) LibraryCommands::fileRefused == (int) CommandLineTool::fileRefused

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/UnitTransfer.h"
 #include "cli/QuotedName.h"
 #include "presets/PresetSync.h"
 #include "protocol/KivMidiTransmission.h"
@@ -52,6 +53,12 @@ public:
     /** `out` hears the firmware version and the 128 presets, one line each. */
     Result list (const Output& out);
 
+    /** Reads the whole unit and writes it to a whole-unit file. */
+    Result backupUnit (const juce::File& file);
+    /** Writes the chosen parts of a whole-unit file, after a whole-unit backup into
+        `backupFolder`, and checks them on the unit. */
+    Result restoreUnit (const juce::File& file, UnitTransfer::Parts parts, const juce::File& backupFolder);
+
     int connectTimeoutMs = 10000; // how long a unit has to appear
     int silenceTimeoutMs = 10000; // how long the unit may leave a request unanswered
 
@@ -60,6 +67,7 @@ private:
     bool readAllPresets (Result& failure);
     bool isConnected() const;
     bool pumpUntil (const std::function<bool()>& done, const std::function<int()>& progressCount);
+    UnitTransfer::Outcome runTransfer (const std::function<juce::String (UnitTransfer&)>& start);
     ostravel::KIV_MIDI_IO::Callback makeCallback();
     void handleReply (const DeviceReply& reply);
 
@@ -90,6 +98,8 @@ struct CommandLineRequest
         libraryImport,
         librarySearch,
         libraryExport,
+        backupUnit,
+        restoreUnit,
         refused // the arguments make no sense; `problem` says why
     };
 
@@ -98,6 +108,7 @@ struct CommandLineRequest
     std::string fileName;            // for --backup and --restore: the system's bytes, as given
     std::vector<std::string> values; // everything the action was given, in order (fileName is the first)
     juce::String problem; // one line, for `refused`
+    std::string only;     // --only's list of parts, for --restore-unit
 };
 
 /** Reads the arguments after the program's name. One action per run, with or without

@@ -1,5 +1,7 @@
 #include "library/PresetLibrary.h"
 
+#include "backup/UnitFile.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -130,8 +132,9 @@ juce::String searchWordsOf (const juce::String& kind, const juce::String& detail
     const auto parent = folder.substring (folder.lastIndexOfAnyOf ("/\\") + 1);
     auto name = detail.substring (cut + 1);
 
-    if (name.endsWithIgnoreCase (PresetFile::extension))
-        name = name.dropLastCharacters ((int) std::strlen (PresetFile::extension));
+    for (const auto* extension : { PresetFile::extension, UnitFile::unitExtension, UnitFile::bundleExtension })
+        if (name.endsWithIgnoreCase (extension))
+            name = name.dropLastCharacters ((int) std::strlen (extension));
 
     return kind + " " + parent + " " + name;
 }
@@ -607,6 +610,39 @@ std::optional<juce::int64> PresetLibrary::keepFromSlot (int slot, const Dump& du
     }
 }
 
+namespace
+{
+const char* const keptFilesPattern = "*.kivpreset;*.kivunit;*.kivbundle";
+
+struct FilePresets
+{
+    juce::String problem; // why the file was refused
+    std::vector<PresetFile::Preset> presets;
+    bool inPlaces = false; // each preset is known by the place it held on a unit
+};
+
+/** The presets of a preset file, a whole-unit backup or a bundle. */
+FilePresets presetsOf (const juce::File& file)
+{
+    if (file.hasFileExtension (UnitFile::unitExtension) || file.hasFileExtension (UnitFile::bundleExtension))
+    {
+        const auto read = UnitFile::read (file);
+
+        if (! read.ok())
+            return { read.problem, {}, false };
+
+        return { {}, read.contents.presets, read.contents.kind == UnitFile::Kind::wholeUnit };
+    }
+
+    const auto contents = PresetFile::read (file);
+
+    if (contents.kind == PresetFile::Contents::Kind::refused)
+        return { contents.problem, {}, false };
+
+    return { {}, contents.presets, contents.kind == PresetFile::Contents::Kind::wholeSet };
+}
+} // namespace
+
 PresetLibrary::ImportReport PresetLibrary::importPath (const juce::File& fileOrFolder, SourceKind kind, bool onlyNewFiles)
 {
     ImportReport report;
@@ -621,7 +657,7 @@ PresetLibrary::ImportReport PresetLibrary::importPath (const juce::File& fileOrF
 
     if (fileOrFolder.isDirectory())
     {
-        files = fileOrFolder.findChildFiles (juce::File::findFiles, true, PresetFile::pattern, juce::File::FollowSymlinks::noCycles);
+        files = fileOrFolder.findChildFiles (juce::File::findFiles, true, keptFilesPattern, juce::File::FollowSymlinks::noCycles);
         files.sort();
     }
     else if (fileOrFolder.existsAsFile())
@@ -653,9 +689,9 @@ PresetLibrary::ImportReport PresetLibrary::importPath (const juce::File& fileOrF
                     continue;
             }
 
-            const auto contents = PresetFile::read (file);
+            const auto contents = presetsOf (file);
 
-            if (contents.kind == PresetFile::Contents::Kind::refused)
+            if (contents.problem.isNotEmpty())
             {
                 report.refused.push_back ({ file, contents.problem });
                 continue;
@@ -663,10 +699,9 @@ PresetLibrary::ImportReport PresetLibrary::importPath (const juce::File& fileOrF
 
             ++report.files;
             const auto at = file.getLastModificationTime();
-            const bool wholeSet = contents.kind == PresetFile::Contents::Kind::wholeSet;
 
             for (const auto& preset : contents.presets)
-                if (keepInTransaction (preset.dump, kind, file.getFullPathName(), wholeSet ? preset.index : -1, at) > 0)
+                if (keepInTransaction (preset.dump, kind, file.getFullPathName(), contents.inPlaces ? preset.index : -1, at) > 0)
                     ++report.presets;
         }
 

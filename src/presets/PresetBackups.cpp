@@ -11,11 +11,9 @@ namespace PresetBackups
 {
 namespace
 {
-    const char* const prefix = "Presets ";
-
-    bool isBackupName (const juce::String& name)
+    bool isBackupName (const juce::String& name, Series series)
     {
-        return name.startsWith (prefix) && name.endsWith (PresetFile::extension);
+        return name.startsWith (series.prefix) && name.endsWith (series.extension);
     }
 
     // "Presets <date time>" sorts by time; a second backup within the same second is
@@ -45,10 +43,10 @@ juce::File getFolder()
 
 void removeLeftovers (const juce::File& folder)
 {
-    ostravel::ConfigLoader::removeLeftoverTemporaries (folder, { PresetFile::extension });
+    ostravel::ConfigLoader::removeLeftoverTemporaries (folder, { presetSeries.extension, unitSeries.extension });
 }
 
-juce::Array<juce::File> list (const juce::File& folder)
+juce::Array<juce::File> list (const juce::File& folder, Series series)
 {
     struct Entry
     {
@@ -59,8 +57,8 @@ juce::Array<juce::File> list (const juce::File& folder)
 
     std::vector<Entry> found;
 
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, juce::String (prefix) + "*" + PresetFile::extension))
-        if (isBackupName (f.getFileName()))
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, juce::String (series.prefix) + "*" + series.extension))
+        if (isBackupName (f.getFileName(), series))
             found.push_back ({ f, f.getLastModificationTime().toMilliseconds(), sortKey (f) });
 
     // The time in a name is the local time of the clock that made it: another time
@@ -80,12 +78,18 @@ juce::Array<juce::File> list (const juce::File& folder)
 
 Result save (const PresetData& presets, const juce::File& folder, juce::Time now)
 {
+    return save (
+        presetSeries, [&presets] (const juce::File& file, juce::String&) { return PresetFile::writeWholeSet (file, presets); }, folder, now);
+}
+
+Result save (Series series, const Writer& write, const juce::File& folder, juce::Time now)
+{
     Result r;
-    const auto stem = juce::String (prefix) + now.formatted ("%Y-%m-%d %H-%M-%S");
-    r.file = folder.getChildFile (stem + PresetFile::extension);
+    const auto stem = juce::String (series.prefix) + now.formatted ("%Y-%m-%d %H-%M-%S");
+    r.file = folder.getChildFile (stem + series.extension);
 
     for (int n = 2; r.file.exists(); ++n)
-        r.file = folder.getChildFile (stem + " (" + juce::String (n) + ")" + PresetFile::extension);
+        r.file = folder.getChildFile (stem + " (" + juce::String (n) + ")" + series.extension);
 
     if (! folder.createDirectory())
     {
@@ -93,15 +97,15 @@ Result save (const PresetData& presets, const juce::File& folder, juce::Time now
         return r;
     }
 
-    if (! PresetFile::writeWholeSet (r.file, presets))
+    if (juce::String why; ! write (r.file, why))
     {
-        r.problem = "The file " + r.file.getFullPathName() + " could not be written.";
+        r.problem = "The file " + r.file.getFullPathName() + " could not be written" + (why.isNotEmpty() ? ": " + why.trimCharactersAtEnd (".") : juce::String()) + ".";
         return r;
     }
 
     // The backup just made is kept whatever the others' times say: it is the one
     // this write depends on, and the one the caller is about to name.
-    auto older = list (folder);
+    auto older = list (folder, series);
     older.removeAllInstancesOf (r.file);
 
     for (int i = keepNewest - 1; i < older.size(); ++i)

@@ -83,13 +83,25 @@ struct IRVolumes
 {
     std::array<juce::uint8, 8> volumes {};
 };
+
+/** The unit took one of the messages of an impulse-response upload. */
+struct IRMessageAcknowledged
+{
+};
+
+/** The unit's firmware version; 0 when it answered without one. */
+struct FirmwareVersion
+{
+    int version = 0;
+};
 } // namespace Reply
 
 struct DeviceReply
 {
     using Event = std::variant<Reply::PresetWriteAcknowledged, Reply::PresetWritesDone, Reply::ShortConnect, Reply::CurrentPreset,
                                Reply::Connected, Reply::ManualMode, Reply::CurrentSettings, Reply::ControllerTable,
-                               Reply::SystemSettings, Reply::ExpressionPedalSettings, Reply::PresetReadBack, Reply::IRVolumes>;
+                               Reply::SystemSettings, Reply::ExpressionPedalSettings, Reply::PresetReadBack, Reply::IRVolumes,
+                               Reply::IRMessageAcknowledged, Reply::FirmwareVersion>;
 
     Event event;
 

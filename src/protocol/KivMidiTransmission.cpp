@@ -166,6 +166,17 @@ void KivMidiTransmission::readFirmwareVersion (bool wake)
     queue (makeVersionMessage(), bind (&KivMidiTransmission::getVersionCheck), nullptr, wake);
 }
 
+void KivMidiTransmission::readFirmwareVersion (const Callback& callback)
+{
+    queue (makeVersionMessage(), bind (&KivMidiTransmission::reportVersionCheck), callback, false);
+}
+
+void KivMidiTransmission::readSettings (const Callback& callback)
+{
+    queue (makeStatusMessage (KivSysEx::subSysCtrl, 0, 0), bind (&KivMidiTransmission::sendSysCtrl_Check), callback, false);
+    queue (makeStatusMessage (KivSysEx::subExPedal, 0, 0), bind (&KivMidiTransmission::sendExPedalCtrl_Check), callback, false);
+}
+
 void KivMidiTransmission::readPreset (const Callback& callback, int index, bool wake)
 {
     queue (makeReadPresetMessage (index), bind (&KivMidiTransmission::getPresetCheck), callback, wake);
@@ -346,6 +357,16 @@ int KivMidiTransmission::getVersionCheck (const juce::MidiMessage& incoming, con
         post (ostravel::KivNotification::FirmwareVersionChange { version });
     }
 
+    return 0;
+}
+
+int KivMidiTransmission::reportVersionCheck (const juce::MidiMessage& incoming, const SendData* request)
+{
+    if (getVersionCheck (incoming, request) != 0)
+        return -1;
+
+    const bool isVersion = rawOf (incoming)[KivSysEx::groupOffset] == KivSysEx::groupVersionReply;
+    report (request, Reply::FirmwareVersion { isVersion ? (int) rawOf (incoming)[KivSysEx::commandOffset] : 0 });
     return 0;
 }
 

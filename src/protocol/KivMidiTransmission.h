@@ -50,6 +50,13 @@ public:
     void readMidiCCTable (const Callback& callback, bool wake = true);
     void setMidiccID (const Callback& callback, const SDevCtrlCC& table);
     void readFirmwareVersion (bool wake = false);
+    /** As above, for a reader that waits for the answer: the callback hears
+        Reply::FirmwareVersion (the handshake's request calls nobody). */
+    void readFirmwareVersion (const Callback& callback);
+    /** Asks for both settings bytes (operation 0) without changing the copies held
+        here: the callback hears Reply::SystemSettings, then
+        Reply::ExpressionPedalSettings, and only those answers store the unit's values. */
+    void readSettings (const Callback& callback);
     void readPreset (const Callback& callback, int index, bool wake = false);
     void readCurrentSettings (const Callback& callback, bool wake = false);
     void askMode (const Callback& callback, bool wake = false);
@@ -88,6 +95,7 @@ public:
     int getMidiccID_Check (const juce::MidiMessage& incoming, const SendData* request);
     int setMidiccID_Check (const juce::MidiMessage& incoming, const SendData* request);
     int getVersionCheck (const juce::MidiMessage& incoming, const SendData* request);
+    int reportVersionCheck (const juce::MidiMessage& incoming, const SendData* request);
     int getPresetCheck (const juce::MidiMessage& incoming, const SendData* request);
     int curSetCheck (const juce::MidiMessage& incoming, const SendData* request);
     int setSinglePresetCheck (const juce::MidiMessage& incoming, const SendData* request);
@@ -103,6 +111,11 @@ public:
     // Impulse responses (KivMidiTransmission_IR.cpp) -------------------------------------
     void chooseIR (const ostravel::KIV_MIDI_IO::Callback& callback, const IRRecord* record, int slot);
     int chooseIR_Check (const juce::MidiMessage& incoming, const ostravel::KIV_MIDI_IO::SendData* request);
+    /** The same upload for a writer that checks it: the callback hears
+        Reply::IRMessageAcknowledged for each of the 24 messages the unit takes
+        (chooseIR's uploads call nobody). */
+    void uploadIR (const ostravel::KIV_MIDI_IO::Callback& callback, const IRRecord* record, int slot);
+    int uploadIR_Check (const juce::MidiMessage& incoming, const ostravel::KIV_MIDI_IO::SendData* request);
     void sendIRVolume (const ostravel::KIV_MIDI_IO::Callback& callback, const juce::uint8* volumes, juce::uint8 operation);
     int sendIRVolume_Check (const juce::MidiMessage& incoming, const ostravel::KIV_MIDI_IO::SendData* request);
     void exportIRList (juce::String path);
@@ -126,6 +139,7 @@ public:
 
 private:
     void queue (const Bytes& bytes, const Check& check, const Callback& callback, bool wake);
+    void queueIRUpload (const Callback& callback, const IRRecord* record, int slot, const Check& check);
 
     JUCE_DECLARE_NON_COPYABLE (KivMidiTransmission)
 };

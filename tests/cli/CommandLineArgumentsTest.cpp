@@ -43,6 +43,10 @@ TEST (CommandLineArguments, WhatIsAcceptedAndWhatItAsksFor)
         { { "--library-import", "a", "b/c", "d.kivpreset" }, Action::libraryImport, false, "a" },
         { { "--library-search=blues drive" }, Action::librarySearch, false, "blues drive" },
         { { "--library-export", "blues", "out" }, Action::libraryExport, false, "blues" },
+        { { "--backup-unit", "u.kivunit", "--demo" }, Action::backupUnit, true, "u.kivunit" },
+        { { "--restore-unit=u.kivunit" }, Action::restoreUnit, false, "u.kivunit" },
+        { { "--restore-unit", "u.kivunit", "--only", "presets,irs" }, Action::restoreUnit, false, "u.kivunit" },
+        { { "--only=table", "--restore-unit", "u.kivunit" }, Action::restoreUnit, false, "u.kivunit" },
     };
 
     for (auto& c : cases)
@@ -53,6 +57,8 @@ TEST (CommandLineArguments, WhatIsAcceptedAndWhatItAsksFor)
         EXPECT_EQ (r.demo, c.demo);
         EXPECT_EQ (r.fileName, c.fileName);
     }
+
+    EXPECT_EQ (parseCommandLine ({ "--restore-unit", "u.kivunit", "--only", "presets,irs" }).only, "presets,irs");
 
     // Everything an action was given, in order.
     EXPECT_EQ (parseCommandLine ({ "--library-import", "a", "b/c", "d.kivpreset" }).values, (std::vector<std::string> { "a", "b/c", "d.kivpreset" }));
@@ -94,6 +100,11 @@ TEST (CommandLineArguments, AnythingElseIsRefusedWithTheReason)
         { { "--library-export", "blues" }, "--library-export needs the text to search for and a folder (see --help)" },
         { { "--library-export", "a", "b", "c" }, "unexpected argument \"c\"" },
         { { "--library-search", "x", "--list" }, "one action at a time, not both --library-search and --list" },
+        { { "--restore-unit", "u.kivunit", "--only" }, "--only needs a list of parts: presets,irs,settings,table" },
+        { { "--restore-unit", "u.kivunit", "--only", "presets,cabs" }, "--only needs a list of parts: \"cabs\" is not a part" },
+        { { "--restore-unit", "u.kivunit", "--only=irs", "--only=table" }, "--only is given twice" },
+        { { "--backup-unit", "u.kivunit", "--only", "irs" }, "--only goes with --restore-unit" },
+        { { "--restore", "u.kivpreset", "--only", "irs" }, "--only goes with --restore-unit" },
     };
 
     for (auto& c : cases)

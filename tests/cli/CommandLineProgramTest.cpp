@@ -1,5 +1,6 @@
 // The program itself on the command line, in demo mode: exit status, the one-line
 // reason on standard error, and the trace alone with the results on standard output.
+#include "backup/UnitFile.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFileBuilder.h"
 #include "support/TestUtilities.h"
@@ -238,6 +239,43 @@ TEST (CommandLineProgram, BackupRestoreListAndRefusalInDemoMode)
     EXPECT_TRUE (refused.out.isEmpty() || refused.out.joinIntoString ("").isEmpty()) << "nothing was sent";
 
     EXPECT_EQ (runProgram ({ { "--demo", "--restore" } }, tmp.folder).status, 1);
+}
+
+TEST (CommandLineProgram, TheWholeUnitBackedUpAndRestoredInDemoMode)
+{
+    TempFolder tmp;
+    const auto file = tmp.folder.getChildFile ("gig.kivunit");
+
+    const auto backup = runProgram ({ { "--demo", "--backup-unit", path (file) } }, tmp.folder);
+    ASSERT_EQ (backup.status, 0) << backup.err.joinIntoString ("\n");
+    EXPECT_TRUE (backup.err[backup.err.size() - 1].endsWith ("to \"" + file.getFullPathName() + "\"")) << backup.err.joinIntoString ("\n");
+
+    const auto read = UnitFile::read (file);
+    ASSERT_TRUE (read.ok()) << read.problem;
+    EXPECT_EQ (read.contents.presets.size(), 128u);
+    EXPECT_EQ (read.contents.irs.size(), 8u);
+
+    // A fresh demo unit holds the same: nothing differs, every part is checked.
+    const auto restore = runProgram ({ { "--demo", "--restore-unit", path (file), "--only", "presets,settings,table" } }, tmp.folder);
+    ASSERT_EQ (restore.status, 0) << restore.err.joinIntoString ("\n");
+    EXPECT_TRUE (restore.err[restore.err.size() - 1].startsWith ("Ostravel: restored presets, settings and the controller table and checked each"))
+        << restore.err.joinIntoString ("\n");
+    EXPECT_EQ (tmp.folder.getChildFile ("KIV/Backups").findChildFiles (juce::File::findFiles, false, "Unit *.kivunit").size(), 1);
+
+    // A damaged file: refused with the reason, and not one message goes to the unit.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    static_cast<char*> (bytes.getData())[bytes.getSize() - 1] ^= 0x01;
+    const auto damaged = tmp.folder.getChildFile ("damaged.kivunit");
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto refused = runProgram ({ { "--demo", "--restore-unit", path (damaged) } }, tmp.folder);
+    EXPECT_EQ (refused.status, 3);
+    ASSERT_EQ (refused.err.size(), 1) << refused.err.joinIntoString ("\n");
+    EXPECT_TRUE (refused.err[0].contains ("checksum")) << refused.err[0];
+    EXPECT_TRUE (refused.out.joinIntoString ("").isEmpty()) << "nothing was sent";
+
+    EXPECT_EQ (runProgram ({ { "--demo", "--restore-unit", path (file), "--only", "cabs" } }, tmp.folder).status, 1);
 }
 
 TEST (CommandLineProgram, AFileNameCannotBreakTheReportOrForgeAnother)

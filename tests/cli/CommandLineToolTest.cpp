@@ -1,7 +1,9 @@
 // The command line against the simulated unit: a backup and a restore round trip
 // byte for byte, and every way it can fail gives its exit status and one-line reason
 // without reporting as done anything the unit did not confirm.
+#include "backup/UnitFileBuilder.h"
 #include "cli/CommandLineTool.h"
+#include "ir/IRData.h"
 #include "presets/PresetBackups.h"
 #include "presets/PresetFileBuilder.h"
 #include "sim/SimulatedUnit.h"
@@ -256,4 +258,88 @@ TEST_F (CommandLineToolTest, EveryMessageThatNamesAFileQuotesIt)
         EXPECT_FALSE (line.containsAnyOf ("\n\r\t\x1b")) << line;
 
     EXPECT_TRUE (progress.joinIntoString ("|").contains ("The unit's presets were saved first to " + shownFolder + "Kept/")) << progress.joinIntoString ("|");
+}
+
+//==============================================================================
+TEST_F (CommandLineToolTest, AWholeUnitBackupRestoredInPartsOrWholeBringsTheUnitBack)
+{
+    if (irList.builtInIRs.empty())
+        irList.initAllDefaultIR();
+
+    const auto saved = tmp.folder.getChildFile ("unit.kivunit");
+    const auto backups = tmp.folder.getChildFile ("Backups");
+    const auto r = tool->backupUnit (saved);
+    ASSERT_EQ (r.exitCode, CommandLineTool::done) << r.message;
+    EXPECT_TRUE (r.message.contains (saved.getFullPathName())) << r.message;
+
+    const auto read = UnitFile::read (saved);
+    ASSERT_TRUE (read.ok()) << read.problem;
+    const auto systemBefore = unit->getSystemSettings();
+    EXPECT_EQ (read.contents.systemSettings, systemBefore);
+
+    // The player renames a preset on the unit; a file with other settings goes back
+    // with only its settings: the renamed preset stays.
+    unit->renamePreset (5, "Changed");
+    auto other = read.contents;
+    other.systemSettings = (juce::uint8) (systemBefore ^ 0x01);
+    const auto otherFile = tmp.folder.getChildFile ("other.kivunit");
+    ASSERT_TRUE (UnitFile::write (otherFile, other));
+
+    const auto some = tool->restoreUnit (otherFile, { false, false, true, false }, backups);
+    ASSERT_EQ (some.exitCode, CommandLineTool::done) << some.message;
+    EXPECT_TRUE (some.message.startsWith ("restored settings and checked each on the unit")) << some.message;
+    EXPECT_EQ (unit->getSystemSettings(), other.systemSettings);
+    EXPECT_EQ (unit->getPresetName (5), "Changed");
+
+    // The whole file brings back everything.
+    const auto all = tool->restoreUnit (saved, {}, backups);
+    ASSERT_EQ (all.exitCode, CommandLineTool::done) << all.message;
+    EXPECT_TRUE (all.message.contains ("1 presets written, 127 already there")) << all.message;
+    EXPECT_TRUE (unitHolds (factory));
+    EXPECT_EQ (unit->getSystemSettings(), systemBefore);
+
+    // Each restore kept the unit as it was first.
+    EXPECT_EQ (PresetBackups::list (backups, PresetBackups::unitSeries).size(), 2);
+}
+
+TEST_F (CommandLineToolTest, DamagedOrHostileWholeUnitFilesAreRefusedAndTheUnitIsNotTouched)
+{
+    using namespace unitfiles;
+    const auto good = UnitFile::makePayload (wholeUnit());
+    const auto at = offsetOf (good, "SETS");
+
+    auto truncated = good;
+    truncated.resize (good.size() - 100);
+    auto flipped = good;
+    flipped[at + UnitFile::sectionHeaderSize] ^= 0x01;
+    auto hugeLength = good;
+    hugeLength[at + 4] = hugeLength[at + 5] = hugeLength[at + 6] = 0xff;
+    hugeLength[at + 7] = 0x7f;
+    auto newer = good;
+    newer[0] = 2;
+
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        const char* says;
+    } cases[] = {
+        { "truncated.kivunit", unitfiles::container (truncated), "truncated" },
+        { "checksum.kivunit", unitfiles::container (flipped), "checksum" },
+        { "length.kivunit", unitfiles::container (hugeLength), "truncated" },
+        { "newer.kivunit", unitfiles::container (newer), "newer version" },
+        { "bundle.kivunit", unitfiles::container (UnitFile::makePayload (bundle ({ { 3, 1 } }, { 1 }))), "preset bundle" },
+        { "preset.kivunit", presetfiles::container (presetfiles::wholeSetPayload ({ 1 })), "refused" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = presetfiles::writeBytes (tmp.folder, c.name, c.bytes);
+        const auto r = tool->restoreUnit (file, {}, tmp.folder.getChildFile ("Backups"));
+        EXPECT_EQ (r.exitCode, CommandLineTool::fileRefused) << r.message;
+        EXPECT_TRUE (r.message.contains (c.says)) << r.message;
+        EXPECT_TRUE (unit->getReceivedMessages().empty());
+        EXPECT_FALSE (tmp.folder.getChildFile ("Backups").exists());
+    }
 }

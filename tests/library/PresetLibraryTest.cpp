@@ -1,5 +1,6 @@
 // The preset library: every preset kept once, found by any word, its slots' history,
 // imports that skip what is damaged, and files it must not damage or upgrade blindly.
+#include "backup/UnitFileBuilder.h"
 #include "library/PresetLibrary.h"
 #include "presets/PresetFileBuilder.h"
 
@@ -188,6 +189,37 @@ TEST_F (LibraryTest, ImportKeepsEveryPresetFileUnderAFolderAndListsTheDamagedOne
     EXPECT_EQ (again.newPresets, 0);
 
     EXPECT_EQ (library.importPath (tmp.folder.getChildFile ("missing")).refused.size(), 1u);
+}
+
+TEST_F (LibraryTest, WholeUnitBackupsAndBundlesAreKeptAsSourcesAndADamagedOneIsNamed)
+{
+    const auto folder = tmp.folder.getChildFile ("Backups");
+    folder.createDirectory();
+    ASSERT_TRUE (UnitFile::write (folder.getChildFile ("Unit gig.kivunit"), unitfiles::wholeUnit()));
+    ASSERT_TRUE (UnitFile::write (folder.getChildFile ("friend.kivbundle"), unitfiles::bundle ({ { 200 % 128, 2 } }, { 2 })));
+
+    auto damagedBytes = UnitFile::makePayload (unitfiles::wholeUnit());
+    damagedBytes.back() ^= 0x01;
+    const auto damaged = writeBytes (folder, "damaged.kivunit", unitfiles::container (damagedBytes));
+
+    PresetLibrary library (file);
+    const auto report = library.importPath (folder, PresetLibrary::SourceKind::backup);
+    EXPECT_EQ (report.files, 2);
+    EXPECT_EQ (report.presets, 129);
+    ASSERT_EQ (report.refused.size(), 1u);
+    EXPECT_EQ (report.refused[0].file, damaged);
+    EXPECT_TRUE (report.refused[0].reason.contains ("checksum")) << report.refused[0].reason;
+
+    // Each preset of a whole unit is known by its place on it, and found by the file's name.
+    const auto found = library.search ("gig sound 77");
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found[0].name, "Sound 77");
+    EXPECT_TRUE (found[0].sources[0].endsWith ("Unit gig.kivunit 20 B.")) << found[0].sources[0];
+
+    // A bundle's preset is a file's, without a place.
+    const auto fromFriend = library.search ("friend");
+    ASSERT_EQ (fromFriend.size(), 1u);
+    EXPECT_TRUE (fromFriend[0].sources[0].endsWith ("friend.kivbundle")) << fromFriend[0].sources[0];
 }
 
 TEST_F (LibraryTest, ALockedLibraryTakesNothingFromAnImportAndSaysSo)

@@ -280,3 +280,57 @@ TEST (ReplyCheck, ChecksWithoutACallbackOrRequestStayQuiet)
     EXPECT_EQ (t.specMsgID_Check (toMessage (hex ("F0 00 11 22 20 00 70 05 01 01 02 00 00 F7")), nullptr), 0);
     EXPECT_EQ (t.presetSetName_Check (toMessage (writeAck), nullptr), -1) << "no request to compare with";
 }
+
+TEST (ReplyCheck, TheWaitedForVersionAndTheCheckedUploadTellTheirCallerWhatTheUnitAnswered)
+{
+    using T = KivMidiTransmission;
+    const Bytes upload = [] { Bytes b = hex ("F0 00 11 22 20 00 70 58 00 01 02"); b.resize (127, 0); b.push_back (0xf7); return b; }();
+    const Bytes uploadAck = hex ("F0 00 11 22 20 00 70 58 00 01 02 66 F7");
+    const Bytes otherAck = hex ("F0 00 11 22 20 00 70 58 00 01 02 65 F7");
+    const Bytes version = hex ("F0 00 11 22 20 00 10 17 F7");
+
+    const struct
+    {
+        const char* what;
+        CheckFn check;
+        Bytes request, incoming;
+        int result;
+        int acknowledged;    // Reply::IRMessageAcknowledged heard
+        int firmware;        // Reply::FirmwareVersion heard with this, or -1 for none
+    } cases[] = {
+        { "checked upload: its answer", &T::uploadIR_Check, upload, uploadAck, 0, 1, -1 },
+        { "checked upload: another 13 bytes", &T::uploadIR_Check, upload, otherAck, -1, 0, -1 },
+        { "plain upload: its answer calls nobody", &T::chooseIR_Check, upload, uploadAck, 0, 0, -1 },
+        { "waited-for version: a version", &T::reportVersionCheck, {}, version, 0, 0, 0x17 },
+        { "waited-for version: another 9 bytes", &T::reportVersionCheck, {}, otherNine, 0, 0, 0 },
+        { "waited-for version: a status", &T::reportVersionCheck, {}, anyStatus, -1, 0, -1 },
+        { "handshake version calls nobody", &T::getVersionCheck, {}, version, 0, 0, -1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        KivMidiTransmission t;
+        std::vector<DeviceReply> heard;
+        ostravel::KIV_MIDI_IO::SendData request;
+        const auto bytes = c.request.empty() ? shortAck : c.request;
+        request.message = juce::MidiMessage (bytes.data(), (int) bytes.size());
+        request.callback = [&heard] (const DeviceReply& r) { heard.push_back (r); };
+
+        EXPECT_EQ ((t.*(c.check)) (toMessage (c.incoming), &request), c.result);
+
+        int acknowledged = 0, firmware = -1;
+
+        for (auto& r : heard)
+        {
+            acknowledged += r.as<Reply::IRMessageAcknowledged>() != nullptr ? 1 : 0;
+
+            if (const auto* v = r.as<Reply::FirmwareVersion>())
+                firmware = v->version;
+        }
+
+        EXPECT_EQ (acknowledged, c.acknowledged);
+        EXPECT_EQ (firmware, c.firmware);
+        EXPECT_EQ (heard.size(), (size_t) (c.acknowledged + (c.firmware >= 0 ? 1 : 0)));
+    }
+}

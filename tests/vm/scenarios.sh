@@ -166,6 +166,28 @@ backup=$(sed -n 's/^The unit.s presets were saved first to "\(.*\)"$/\1/p' "$OUT
 check restore.backup_first "the backup ($backup) does not hold the unit's earlier preset" \
     grep -q "Renamed On Unit" "$backup"
 
+# --- The whole unit ---------------------------------------------------------------------
+say "--backup-unit and --restore-unit over USB"
+"$APP" --backup-unit "$OUT/unit.kivunit" > /dev/null 2> "$OUT/backup-unit.err"
+rc=$?
+check unit_backup.exit_status "exit $rc: $(tail -n 1 "$OUT/backup-unit.err")" test $rc = 0
+unit_do "rename 5 Renamed Again"
+renamed_again() { unit_ask "name 5" "name 5:" | grep -q 'Renamed Again'; }
+check unit_restore.rename_on_unit "the unit did not take the new name" renamed_again
+irs_before=$(unit_count ir-stored)
+"$APP" --restore-unit "$OUT/unit.kivunit" > /dev/null 2> "$OUT/restore-unit.err"
+rc=$?
+check unit_restore.exit_status "exit $rc: $(tail -n 1 "$OUT/restore-unit.err")" test $rc = 0
+check unit_restore.verified "no check reported" \
+    grep -q "restored presets, impulse responses, settings and the controller table and checked each on the unit" "$OUT/restore-unit.err"
+check unit_restore.unit_has_the_file "preset 5 on the unit is: $(unit_ask "name 5" "name 5:")" \
+    test "$(unit_ask "name 5" "name 5:")" = "$original_name"
+check unit_restore.irs_taken "the unit stored $(( $(unit_count ir-stored) - irs_before )) impulse responses" \
+    test $(( $(unit_count ir-stored) - irs_before )) -eq 8
+unit_backup=$(sed -n 's/^The unit as it is now was saved first to "\(.*\)"$/\1/p' "$OUT/restore-unit.err" | head -n 1)
+check unit_restore.backup_first "the backup ($unit_backup) does not hold the unit's renamed preset" \
+    grep -q "Renamed Again" "$unit_backup"
+
 # --- Unplugged during --restore ---------------------------------------------------------
 say "--restore, unplugged half-way"
 "$APP" --restore "$OUT/unit.kivpreset" > /dev/null 2> "$OUT/unplug.err" &

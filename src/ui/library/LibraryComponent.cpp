@@ -1,5 +1,7 @@
 #include "ui/library/LibraryComponent.h"
 
+#include "backup/UnitFile.h"
+
 #include "ui/Design.h"
 #include "ui/DialogHost.h"
 #include "ui/presets/PresetPlaceChooser.h"
@@ -43,7 +45,8 @@ juce::StringArray presetFilesIn (const juce::StringArray& paths)
     juce::StringArray wanted;
 
     for (const auto& path : paths)
-        if (juce::File (path).isDirectory() || path.endsWithIgnoreCase (PresetFile::extension))
+        if (juce::File (path).isDirectory() || path.endsWithIgnoreCase (PresetFile::extension) || path.endsWithIgnoreCase (UnitFile::unitExtension)
+            || path.endsWithIgnoreCase (UnitFile::bundleExtension))
             wanted.add (path);
 
     return wanted;

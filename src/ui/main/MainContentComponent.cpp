@@ -357,6 +357,10 @@ void MainContentComponent::createImpulseResponseArea()
     libraryButton.setEnabled (library != nullptr);
     addAndMakeVisible (libraryButton);
 
+    styleTextButton (unitButton, {}, wash, muted, accent);
+    unitButton.setTooltip ("Back up the whole unit to one file, or restore it");
+    addAndMakeVisible (unitButton);
+
     styleTextButton (modifiedButton, Design::colour (*this, Design::warningColourId).withAlpha (0.2f), {},
                      Design::colour (*this, Design::warningColourId), {});
     modifiedButton.setTooltip ("The sound differs from its stored preset: compare with stored (Ctrl+D)");
@@ -461,6 +465,7 @@ void MainContentComponent::resized()
     place (saveButton, 6, 48, 64, 24);
     place (monitorButton, 983, 183, 108, 24);
     place (libraryButton, 983, 211, 108, 24);
+    place (unitButton, 617, 197, 108, 24);
     centre (*frameImage, 107, 152, 74, 78);
     centre (reverbPedal, 107, 152, 64, 72);
 
@@ -527,6 +532,8 @@ void MainContentComponent::buttonClicked (juce::Button* b)
         openSaveDialog();
     else if (b == &libraryButton)
         openLibrary();
+    else if (b == &unitButton)
+        openUnitMenu();
     else if (b == &modifiedButton)
         openCompareWithStored();
     else if (b == &monitorButton)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "backup/UnitTransfer.h"
 #include "presets/PresetSync.h"
 #include "protocol/KivMidiTransmission.h"
 #include "transport/utilities/DeviceEventQueue.h"
+#include "ui/DialogHost.h"
 #include "ui/compare/PresetCompare.h"
 #include "ui/effects/PanelHost.h"
 #include "ui/presets/PlaceGridWindow.h"
@@ -130,8 +132,26 @@ public:
     void choosePresetFileToImport();
     /** A whole set is written at once; a single preset asks for its place first. */
     void importPresetFile (const juce::File& file);
+    /** A preset bundle: where its impulse responses go (when it carries any), then
+        where its presets go; the responses are sent before the presets are written. */
+    void importBundle (const juce::File& file);
     /** Writes the single preset of `file` into place `index` (0-127). */
     void replacePreset (const juce::File& file, int index);
+
+    // Whole-unit files (MainUnitBackup.cpp) --------------------------------------------------
+    /** "Whole unit": back it up, or restore it. */
+    void openUnitMenu();
+    /** Asks for a file and saves the whole unit to it. */
+    void backUpWholeUnit();
+    void backUpWholeUnitTo (const juce::File& file);
+    /** Asks for a whole-unit file, then for the parts of it to restore. */
+    void chooseUnitFileToRestore();
+    void restoreWholeUnitFrom (const juce::File& file);
+    /** Backs the unit up into backupFolder, writes the parts of `contents`, checks them. */
+    void restoreWholeUnit (const UnitFile::Contents& contents, UnitTransfer::Parts parts);
+    bool isTransferringUnit() const;
+    /** Reads the unit's whole state again, as when it connects. */
+    void startReadOut();
 
     // What the panels inside this one ask of it --------------------------------------------
     PanelState& getPanelState() override { return panelState; }
@@ -239,6 +259,12 @@ public:
         std::vector<int> places;
     };
     std::optional<AppliedBatch> lastBatch;
+    /** A whole-unit backup or restore under way, and its progress window. */
+    std::unique_ptr<UnitTransfer> unitTransfer;
+    std::unique_ptr<DialogHost::ProgressWindow> unitProgress;
+    bool unitIsFreeFor (const char* title);
+    void startUnitTransfer (const juce::String& title, const std::function<juce::String (UnitTransfer&)>& start,
+                            const std::function<void (const UnitTransfer::Outcome&)>& whenDone);
     bool syncIsBatch = false;
     void startBatch (const std::vector<PresetFile::Preset>& presets);
     PlaceGridWindow::Unit unitDumps() const;
@@ -292,6 +318,7 @@ public:
     juce::TextButton saveButton { "Save" };
     juce::TextButton monitorButton { "MIDI monitor" };
     juce::TextButton libraryButton { "Library" };
+    juce::TextButton unitButton { "Whole unit" };
     /** Shown while the current sound differs from its stored preset; opens the comparison. */
     juce::TextButton modifiedButton { "Modified" };
     void updateModifiedMarker();

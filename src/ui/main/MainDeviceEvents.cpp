@@ -42,22 +42,31 @@ void MainContentComponent::deviceConnectChange (bool connected, bool, juce::Stri
         if (! bothOpen)
         {
             presetSync->connectionLost();
+
+            if (unitTransfer != nullptr)
+                unitTransfer->connectionLost();
+
             setHandshakeActive (false);
             setConnectStatus (false);
             return;
         }
 
-        panelState.allPresetsRead = false;
-        panelState.announce (PanelState::Aspect::readOut);
-        readBacksDue.fill (0);
-        savedNoticeFor = -1;
-        set_delay_reverb_line (0);
-
-        const int before = midiIO != nullptr ? midiIO->getNumQueuedMessages() : 0;
-        transmission.queueConnectionHandshake (makeCallback());
-        handshakeQueued = (midiIO != nullptr ? midiIO->getNumQueuedMessages() : 0) - before;
-        setHandshakeActive (true);
+        startReadOut();
     });
+}
+
+void MainContentComponent::startReadOut()
+{
+    panelState.allPresetsRead = false;
+    panelState.announce (PanelState::Aspect::readOut);
+    readBacksDue.fill (0);
+    savedNoticeFor = -1;
+    set_delay_reverb_line (0);
+
+    const int before = midiIO != nullptr ? midiIO->getNumQueuedMessages() : 0;
+    transmission.queueConnectionHandshake (makeCallback());
+    handshakeQueued = (midiIO != nullptr ? midiIO->getNumQueuedMessages() : 0) - before;
+    setHandshakeActive (true);
 }
 
 void MainContentComponent::cancelAllOutputMessages()

@@ -229,7 +229,7 @@ void MainContentComponent::orderKeyboardFocus()
                                         &expButton, &globalTapButton, &midiButton, &pathButton },
                                       1);
     order = FocusOrder::leftToRight ({ &reverbPedal, &delayPedal, &chorusPedal, &modPedal, &odPedal, &distPedal }, order);
-    order = FocusOrder::asListed ({ &cabButton, &editButton, &irInfoButton, &irImportButton, &irExportButton, &monitorButton, &libraryButton }, order);
+    order = FocusOrder::asListed ({ &cabButton, &editButton, &irInfoButton, &irImportButton, &irExportButton, &monitorButton, &libraryButton, &unitButton }, order);
     FocusOrder::asListed ({ lowerPanel.get(), paramEditor.get(), subMenu.get() }, order);
 }
 

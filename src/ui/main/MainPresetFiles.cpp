@@ -1,12 +1,20 @@
-// The main panel's preset files: export, import, and the sync that writes imported
-// presets into the unit with a backup first and a check of what the unit holds after.
+// The main panel's preset files: export, import (of preset bundles too), and the sync
+// that writes imported presets into the unit with a backup first and a check of what
+// the unit holds after.
 #include "MainContentComponent.h"
 
+#include "backup/PresetBundle.h"
+#include "ir/IRListFile.h"
 #include "presets/PresetBackups.h"
 
+#include <map>
+#include <memory>
+#include <set>
 #include <utility>
 #include "ui/DialogHost.h"
+#include "ui/backup/BundleImportComponent.h"
 #include "ui/compare/BulkChangeComponent.h"
+#include "ui/ir/IR_EditorComponent.h"
 #include "ui/presets/ArrangeComponent.h"
 #include "ui/presets/ExportPresetListComponent.h"
 #include "ui/presets/PresetPlaceChooser.h"
@@ -20,6 +28,31 @@ const char* const importTitle = "Import the Preset data.";
 void post (const ostravel::KivNotification::Any& notification)
 {
     ostravel::KivMessageManager::postNotification (notification);
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return juce::String::fromUTF8 ("\xe2\x80\x9c") + text + juce::String::fromUTF8 ("\xe2\x80\x9d");
+}
+
+using SlotChoices = std::map<int, PresetBundle::SlotChoice>;
+
+/** The bundle's presets in their order from place `first` on, each with its cabinet
+    moved to where its response landed; empty when they do not all fit. */
+std::vector<PresetFile::Preset> placedFrom (int first, const UnitFile::Contents& bundle, const SlotChoices& choices)
+{
+    if (first < 0 || first + (int) bundle.presets.size() > PresetData::numPresets)
+        return {};
+
+    auto presets = PresetBundle::withSlots (bundle.presets, choices);
+
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        presets[i].index = first + (int) i;
+        presets[i].dump[(size_t) PresetData::indexOffset] = (juce::uint8) presets[i].index;
+    }
+
+    return presets;
 }
 } // namespace
 
@@ -57,7 +90,8 @@ void MainContentComponent::choosePresetFileToImport()
     }
 
     juce::Component::SafePointer<MainContentComponent> self (this);
-    DialogHost::get().chooseFile (false, importTitle, PresetFile::pattern, [self] (const juce::File& file) {
+    const auto pattern = juce::String (PresetFile::pattern) + ";*" + UnitFile::bundleExtension;
+    DialogHost::get().chooseFile (false, importTitle, pattern, [self] (const juce::File& file) {
         if (self != nullptr && file != juce::File())
             self->importPresetFile (file);
     });
@@ -67,6 +101,9 @@ void MainContentComponent::importPresetFile (const juce::File& file)
 {
     if (! panelState.allPresetsRead)
         return;
+
+    if (file.hasFileExtension (UnitFile::bundleExtension))
+        return importBundle (file);
 
     const auto contents = PresetFile::read (file);
 
@@ -141,6 +178,170 @@ void MainContentComponent::replacePreset (const juce::File& file, int index)
     auto preset = contents.presets.front();
     preset.index = index; // the dump keeps the index byte it was exported with
     startPresetSync ({ preset }, index);
+}
+
+//==============================================================================
+void MainContentComponent::importBundle (const juce::File& file)
+{
+    if (! panelState.allPresetsRead)
+        return;
+
+    const auto read = UnitFile::read (file);
+    const auto notImported = "\"" + file.getFileName() + "\" was not imported.\n";
+
+    if (! read.ok())
+    {
+        DialogHost::get().showMessage (importTitle, notImported + read.problem, "OK");
+        return;
+    }
+
+    if (read.contents.kind == UnitFile::Kind::wholeUnit)
+    {
+        DialogHost::get().showMessage (importTitle,
+                                       notImported + "It is a backup of the whole unit, not a preset bundle. It is restored with "
+                                           + quoted ("Whole unit") + juce::String::fromUTF8 (" \xe2\x86\x92 ")
+                                           + quoted (juce::String::fromUTF8 ("Restore the whole unit\xe2\x80\xa6")) + ".",
+                                       "OK");
+        return;
+    }
+
+    // Whatever becomes of the import, the library has the file's presets.
+    if (library != nullptr)
+        library->keepFile (file, PresetLibrary::SourceKind::file);
+
+    saveMode = false;
+
+    // The bundle as read now is what is written, whatever happens to the file meanwhile.
+    const auto bundle = std::make_shared<const UnitFile::Contents> (read.contents);
+    const juce::Component::SafePointer<MainContentComponent> self (this);
+
+    // Last: the responses to their slots, then the presets from place `first` on.
+    const auto write = [self, bundle] (const SlotChoices& choices, int first) {
+        if (self == nullptr || ! self->panelState.allPresetsRead)
+            return;
+
+        auto& panel = *self;
+        const auto presets = placedFrom (first, *bundle, choices);
+
+        if (presets.empty())
+            return;
+
+        // Checked before a response is sent: presets that cannot follow would leave
+        // the slots changed for nothing.
+        if (panel.presetSync->isBusy() || panel.isTransferringUnit())
+        {
+            DialogHost::get().showMessage (syncTitle, "A sync to the unit is still running.", "OK");
+            return;
+        }
+
+        if (panel.midiIO == nullptr || ! panel.midiIO->isInputOpen() || ! panel.midiIO->isOutputOpen())
+        {
+            DialogHost::get().showMessage (importTitle, "The unit is not connected, so nothing was written.", "OK");
+            return;
+        }
+
+        std::set<int> sent;
+
+        for (const auto& [slot, choice] : choices)
+        {
+            const auto carried = bundle->irs.find (slot);
+
+            // The same response twice shares one slot and goes there once.
+            if (! choice.upload || carried == bundle->irs.end() || ! sent.insert (choice.target).second)
+                continue;
+
+            auto record = std::make_unique<IRRecord> (carried->second);
+            record->isBuiltIn = 0;
+            updateIRDigest (*record); // a file's digest is not taken on trust
+            irList.setUserIR (choice.target, std::move (record));
+
+            // Queued ahead of the sync's reads and writes, so the unit has every
+            // response before a preset that uses it.
+            panel.transmission.chooseIR (&IR_EditorComponent::afterIRDataComing, irList.getUserIR (choice.target), choice.target);
+        }
+
+        if (! sent.empty())
+            exportIRList (irList, {});
+
+        panel.updateCabInfo();
+        panel.startPresetSync (presets, first);
+    };
+
+    // Then: where the presets go, all of them one after the other.
+    const auto choosePlace = [self, bundle, write, name = file.getFileName()] (const SlotChoices& choices) {
+        if (self == nullptr || ! self->panelState.allPresetsRead)
+            return;
+
+        const auto count = (int) bundle->presets.size();
+        const auto& front = bundle->presets.front().dump;
+        const auto frontName = PresetData::decodeName (front.data() + PresetData::nameOffset, PresetData::nameSize).trim();
+
+        PresetPlaceChooser::Options chooserOptions;
+        chooserOptions.heading = count == 1 ? "Import " + quoted (frontName.isNotEmpty() ? frontName : name) + juce::String::fromUTF8 (" into\xe2\x80\xa6")
+                                            : "Import " + juce::String (count) + " presets from " + quoted (name) + juce::String::fromUTF8 (" into\xe2\x80\xa6");
+        chooserOptions.actionText = "Import";
+        chooserOptions.span = count;
+        chooserOptions.initialPlace = juce::jlimit (0, PresetData::numPresets - count, bundle->presets.front().index);
+
+        auto content = std::make_unique<PresetPlaceChooser> (self->getPresetEntries(), chooserOptions);
+        auto* chooser = content.get();
+
+        DialogHost::WindowOptions options;
+        options.title = count == 1 ? "Replace preset" : "Replace presets";
+        auto* window = DialogHost::get().launchDialog (std::move (content), options, {});
+        self->openDialog = window;
+
+        chooser->onChosen = [write, choices, dialog = juce::Component::SafePointer<juce::Component> (window)] (int first, const juce::String&) {
+            // Copies: closing the window deletes this function while it runs.
+            const auto toClose = dialog;
+            const auto writeNow = write;
+            const auto chosen = choices;
+
+            if (toClose != nullptr)
+                DialogHost::get().closeDialog (toClose.getComponent(), first + 1);
+
+            writeNow (chosen, first);
+        };
+
+        chooser->onCancelled = DialogHost::closerOf (window);
+    };
+
+    if (bundle->irs.empty())
+    {
+        if (read.notes.isEmpty())
+            choosePlace ({});
+        else
+            DialogHost::get().showMessage (importTitle, quoted (file.getFileName()) + ":\n" + read.notes.joinIntoString ("\n"), "OK",
+                                           [choosePlace] { choosePlace ({}); });
+        return;
+    }
+
+    std::vector<PresetFile::Dump> unitPresets;
+
+    for (int i = 0; i < PresetData::numPresets; ++i)
+        unitPresets.push_back (PresetFile::copyDump (transmission, i));
+
+    auto content = std::make_unique<BundleImportComponent> (file.getFileName(), read, irList, unitPresets);
+    auto* slots = content.get();
+
+    DialogHost::WindowOptions options;
+    options.title = "Import bundle";
+    auto* window = DialogHost::get().launchDialog (std::move (content), options, {});
+    openDialog = window;
+
+    slots->onNext = [choosePlace, dialog = juce::Component::SafePointer<juce::Component> (window)] (const SlotChoices& choices) {
+        // Copies: closing the window deletes this function and the choices with it.
+        const auto toClose = dialog;
+        const auto next = choosePlace;
+        const auto chosen = choices;
+
+        if (toClose != nullptr)
+            DialogHost::get().closeDialog (toClose.getComponent(), 1);
+
+        next (chosen);
+    };
+
+    slots->onCancelled = DialogHost::closerOf (window);
 }
 
 //==============================================================================

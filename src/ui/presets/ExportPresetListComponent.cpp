@@ -2,7 +2,10 @@
 #include "ui/Design.h"
 
 #include "PresetListComponent.h"
+#include "backup/PresetBundle.h"
+#include "ir/IRData.h"
 #include "presets/PresetFile.h"
+#include "protocol/KivMidiTransmission.h"
 #include "ui/DialogHost.h"
 
 namespace
@@ -16,6 +19,17 @@ void paintDialogBackground (juce::Graphics& g, const juce::Component& c)
 {
     g.fillAll (Design::colour (c, Design::windowColourId));
 }
+
+/** The file a name chosen for saving stands for: with the extension when it lacks it. */
+juce::File withBundleExtension (const juce::File& file)
+{
+    if (file.hasFileExtension (UnitFile::bundleExtension))
+        return file;
+
+    return file.getSiblingFile (file.getFileName() + UnitFile::bundleExtension);
+}
+
+constexpr int toggleRowHeight = 32;
 } // namespace
 
 ExportPresetListComponent::ExportPresetListComponent (const juce::StringArray& entries, PresetData* presets)
@@ -55,6 +69,13 @@ ExportPresetListComponent::ExportPresetListComponent (const juce::StringArray& e
 
     exportButton.setEnabled (false);
 
+    withResponsesToggle.setColour (juce::ToggleButton::textColourId, Design::colour (*this, Design::dialogTextColourId));
+    withResponsesToggle.setColour (juce::ToggleButton::tickColourId, Design::colour (*this, Design::accentColourId));
+    withResponsesToggle.setColour (juce::ToggleButton::tickDisabledColourId, Design::colour (*this, Design::mutedColourId));
+    withResponsesToggle.setTooltip ("One bundle file with the selected presets and the impulse responses their cabinets use");
+    withResponsesToggle.setWantsKeyboardFocus (true);
+    addAndMakeVisible (withResponsesToggle);
+
     const auto size = getPreferredSize();
     setSize (size.x, size.y);
 }
@@ -68,7 +89,7 @@ ExportPresetListComponent::~ExportPresetListComponent()
 juce::Point<int> ExportPresetListComponent::getPreferredSize() const
 {
     // Wide enough for the three commands even when every name is short.
-    return { juce::jmax (490, margin + 4 * columnWidth + sideSpace), (rowHeight * 32 + margin) / 3 };
+    return { juce::jmax (490, margin + 4 * columnWidth + sideSpace), (rowHeight * 32 + margin) / 3 + toggleRowHeight };
 }
 
 void ExportPresetListComponent::paint (juce::Graphics& g)
@@ -81,9 +102,11 @@ void ExportPresetListComponent::resized()
     selectAllButton.setBounds (10, 5, 150, 30);
     deselectAllButton.setBounds (170, 5, 150, 30);
     exportButton.setBounds (330, 5, 150, 30);
+    withResponsesToggle.setBounds (10, 40, 470, toggleRowHeight - 6);
 
+    const auto gridTop = 40 + toggleRowHeight;
     const auto top = viewport.getViewPosition();
-    viewport.setBounds (0, 40, getWidth(), juce::jmax (0, getHeight() - 40));
+    viewport.setBounds (0, gridTop, getWidth(), juce::jmax (0, getHeight() - gridTop));
     layoutPresetButtons (buttons, columnWidth, rowHeight, margin);
     viewport.setViewPosition (top);
 }
@@ -116,7 +139,11 @@ void ExportPresetListComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &exportButton)
     {
-        chooseFolderAndExport();
+        if (withResponsesToggle.getToggleState())
+            chooseFileAndExportBundle();
+        else
+            chooseFolderAndExport();
+
         return;
     }
     else
@@ -198,4 +225,70 @@ juce::StringArray ExportPresetListComponent::exportTo (const juce::File& folder)
     }
 
     return failed;
+}
+
+//==============================================================================
+UnitFile::Contents ExportPresetListComponent::makeBundle() const
+{
+    std::vector<PresetFile::Preset> presets;
+
+    if (source != nullptr)
+        for (int i = 0; i < 128; ++i)
+            if (selected[i] != 0)
+                presets.push_back ({ i, PresetFile::copyDump (*source, i) });
+
+    return PresetBundle::make (presets, irList, KivMidiTransmission::firmwareVersion.load());
+}
+
+bool ExportPresetListComponent::exportBundleTo (const juce::File& file, juce::String* problem)
+{
+    const auto bundle = makeBundle();
+
+    if (bundle.presets.empty())
+    {
+        if (problem != nullptr)
+            *problem = "No preset is selected.";
+
+        return false;
+    }
+
+    return UnitFile::write (file, bundle, problem);
+}
+
+juce::String ExportPresetListComponent::describeBundleExport (const juce::File& file) const
+{
+    const int count = getNumSelected();
+    const int responses = (int) makeBundle().irs.size();
+
+    return "Exported " + juce::String (count) + (count == 1 ? " preset" : " presets") + " with "
+           + juce::String (responses) + (responses == 1 ? " impulse response" : " impulse responses") + " to "
+           + file.getFullPathName();
+}
+
+void ExportPresetListComponent::chooseFileAndExportBundle()
+{
+    juce::Component::SafePointer<ExportPresetListComponent> self (this);
+
+    DialogHost::get().chooseFile (true, "Export the Preset data.", juce::String ("*") + UnitFile::bundleExtension, [self] (const juce::File& chosen) {
+        // A cancelled chooser leaves the dialog open for another try.
+        if (self == nullptr || chosen == juce::File())
+            return;
+
+        const auto file = withBundleExtension (chosen);
+        juce::String problem;
+
+        if (! self->exportBundleTo (file, &problem))
+        {
+            DialogHost::get().showMessage ("Export preset", "\"" + file.getFullPathName() + "\" could not be written.\n" + problem, "OK");
+            return;
+        }
+
+        // Said before the window goes, which takes this component with it.
+        const auto done = self->describeBundleExport (file);
+
+        if (self->onExported != nullptr)
+            self->onExported();
+
+        DialogHost::get().showMessage ("Export preset", done, "OK");
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PresetListComponent.h"
+#include "backup/UnitFile.h"
 #include "protocol/PresetData.h"
 #include "ui/lookandfeel/CustomLookAndFeel_V1.h"
 
@@ -12,7 +13,9 @@
 /**
     "Export preset": the 128 presets to pick from, "Select All", "Deselect All" and
     "Export". All 128 go into one whole-set file; fewer go one file per preset,
-    each named by its list entry, in the folder the user chooses.
+    each named by its list entry, in the folder the user chooses. With "With their
+    impulse responses" on, the selection goes into one bundle file instead, with the
+    responses its cabinets use.
 */
 class ExportPresetListComponent : public juce::Component, public juce::Button::Listener
 {
@@ -33,6 +36,14 @@ public:
     /** What a complete export into `folder` says: how many presets went where. */
     juce::String describeExport (const juce::File& folder) const;
 
+    /** Writes the selection and the impulse responses its cabinets use (as the
+        library holds them) into one bundle file; false, with the reason in
+        `problem` when given, when it could not be written. */
+    bool exportBundleTo (const juce::File& file, juce::String* problem = nullptr);
+
+    /** What a complete bundle export into `file` says. */
+    juce::String describeBundleExport (const juce::File& file) const;
+
     int getNumSelected() const;
 
     /** Heard after a complete export; the owner closes the dialog. */
@@ -41,6 +52,7 @@ public:
     PresetData* source = nullptr;
     ostravel::CustomLookAndFeel_V1 look;
     juce::TextButton exportButton { "Export" }, selectAllButton { "Select All" }, deselectAllButton { "Deselect All" };
+    juce::ToggleButton withResponsesToggle { "With their impulse responses" };
     juce::Viewport viewport;
     juce::Component grid;
     juce::StringArray names;
@@ -54,6 +66,8 @@ public:
 private:
     void setSelected (int index, bool shouldBeSelected);
     void chooseFolderAndExport();
+    void chooseFileAndExportBundle();
+    UnitFile::Contents makeBundle() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportPresetListComponent)
 };

@@ -272,7 +272,7 @@ TEST_F (MainKeyboardTest, TabWalksTheWindowAsItReadsAndStopsOnlyOnControls)
     };
 
     const juce::String header = "Select a preset, Preset name, TAP, Settings, Save, Export, Import, CFSP, PVB, EXP, Global TAP, MIDI, ";
-    const juce::String irArea = "Cabinet, Edit, About I.R. files, Import, Export, MIDI monitor, Library, ";
+    const juce::String irArea = "Cabinet, Edit, About I.R. files, Import, Export, MIDI monitor, Library, Whole unit, ";
 
     struct Case
     {

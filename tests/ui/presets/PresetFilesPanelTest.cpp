@@ -189,7 +189,7 @@ TEST_F (PresetFilesTest, ASinglePresetGoesWhereTheUserClicksIsCheckedAndSelected
     importFile (file);
     ASSERT_TRUE (pumpUntil ([this] { return dialogs.openDialog() != nullptr; }));
     EXPECT_EQ (dialogs.fileRequests.back().title, "Import the Preset data.");
-    EXPECT_EQ (dialogs.fileRequests.back().pattern, "*.kivpreset");
+    EXPECT_EQ (dialogs.fileRequests.back().pattern, "*.kivpreset;*.kivbundle");
     EXPECT_EQ (dialogs.openDialog()->options.title, "Replace preset");
     auto* replacer = dynamic_cast<PresetPlaceChooser*> (dialogs.openDialog()->content.get());
     ASSERT_NE (replacer, nullptr);
