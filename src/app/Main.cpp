@@ -3,13 +3,38 @@
 #include "cli/CommandLineTool.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
+#if JUCE_WINDOWS
+/** A Windows program with a window has no console of its own: the command line's
+    progress and trace go to the console it was started from, when there is one, and
+    nowhere otherwise (started from the desktop). */
+void useParentConsole()
+{
+    if (! ::AttachConsole (ATTACH_PARENT_PROCESS))
+        return;
+
+    // Streams the caller redirected to a file or a pipe stay where they point.
+    if (::GetFileType (::GetStdHandle (STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN)
+        std::freopen ("CONOUT$", "w", stdout);
+
+    if (::GetFileType (::GetStdHandle (STD_ERROR_HANDLE)) == FILE_TYPE_UNKNOWN)
+        std::freopen ("CONOUT$", "w", stderr);
+
+    std::ios::sync_with_stdio (true);
+}
+#else
 /** Descriptors 0, 1 and 2 stay the standard streams even when whoever started the
     program left them closed: the next thing opened (the message loop's own pipe, the
     X connection) would take a free one, and the trace written to standard output would
@@ -20,6 +45,7 @@ void keepStandardStreamsTaken()
         if (fcntl (fd, F_GETFD) == -1 && errno == EBADF)
             open ("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY); // the lowest free number: fd
 }
+#endif
 } // namespace
 
 juce::JUCEApplicationBase* juce_CreateApplication();
@@ -27,8 +53,12 @@ juce::JUCEApplicationBase* juce_CreateApplication() { return new OstravelApplica
 
 int main (int argc, char* argv[])
 {
+#if JUCE_WINDOWS
+    useParentConsole();
+#else
     // Before anything at all is opened.
     keepStandardStreamsTaken();
+#endif
 
     // --backup, --restore, --list and --help run without a window; arguments that ask
     // for nothing this program does are refused here rather than ignored by the window.
@@ -37,6 +67,11 @@ int main (int argc, char* argv[])
     if (request.action != CommandLineRequest::Action::window)
         return runCommandLine (request, argv[0]);
 
+#if JUCE_WINDOWS
+    // The framework reads the arguments from the system itself there.
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main();
+#else
     // Before the framework starts and opens its own display connection.
     const auto display = X11Quirks::prepareDisplay();
 
@@ -52,4 +87,5 @@ int main (int argc, char* argv[])
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+#endif
 }

@@ -662,7 +662,9 @@ int runCommandLine (const CommandLineRequest& request, const char* programPath)
     // The trace on standard output is a by-product: a reader that goes away (`| head -1`)
     // must not end the program between two writes to the unit. Ignored, the signal
     // leaves the failed trace write behind, and the result still goes to standard error.
+   #ifdef SIGPIPE
     std::signal (SIGPIPE, SIG_IGN);
+   #endif
 
     const juce::ScopedJuceInitialiser_GUI framework;
     ostravel::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");

@@ -5,11 +5,19 @@
 #include <cstring>
 #include <random>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#if JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <io.h>
+ #include <share.h>
+ #include <sys/stat.h>
+ #include <windows.h>
+#else
+ #include <dirent.h>
+ #include <fcntl.h>
+ #include <sys/file.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace ostravel
 {
@@ -30,6 +38,7 @@ namespace
         return String (std::strerror (error)).toLowerCase();
     }
 
+#if ! JUCE_WINDOWS
     String describeKind (mode_t mode)
     {
         if (S_ISDIR (mode))
@@ -46,6 +55,8 @@ namespace
 
         return "something other than a file";
     }
+
+#endif
 
     // The writer's temporary files are named as the framework's TemporaryFile names
     // them, ".NAME_temp" + hex digits + the target's extension, which is also what
@@ -73,6 +84,109 @@ namespace
         return digits.isNotEmpty() && digits.containsOnly ("0123456789abcdef");
     }
 
+#if JUCE_WINDOWS
+    // Windows keeps a file that a program has open from being deleted (unless that
+    // program allowed it, which the writer does not): a temporary file that can be
+    // deleted was left by a write that was killed.
+    bool removeIfAbandoned (const File& file)
+    {
+        return ::DeleteFileW (file.getFullPathName().toWideCharPointer()) != 0;
+    }
+
+    String describeWindowsError (DWORD error)
+    {
+        wchar_t* text = nullptr;
+        ::FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                          0, (LPWSTR) &text, 0, nullptr);
+        const auto described = text != nullptr ? String (text).trim().trimCharactersAtEnd (".").toLowerCase() : "error " + String ((int) error);
+        ::LocalFree (text);
+        return described;
+    }
+
+    /** Makes a new temporary file beside `target`, open for writing; while it is open
+        nobody else can delete it. */
+    int createLockedTemporary (const File& target, File& temp, String& problem)
+    {
+        std::random_device random;
+
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            temp = temporaryFileFor (target, (uint32) random());
+            int fd = -1;
+            const auto error = ::_wsopen_s (&fd, temp.getFullPathName().toWideCharPointer(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                                            _SH_DENYWR, _S_IREAD | _S_IWRITE);
+
+            if (error == 0)
+                return fd;
+
+            if (error == EEXIST)
+                continue;
+
+            problem = describeError (error);
+            return -1;
+        }
+
+        problem = "no temporary file could be made beside it";
+        return -1;
+    }
+
+    bool putInPlace (int fd, const File& temp, const File& target, const MemoryOutputStream& bytes, String& problem)
+    {
+        auto* data = static_cast<const char*> (bytes.getData());
+        auto left = bytes.getDataSize();
+
+        while (left > 0 && problem.isEmpty())
+        {
+            const auto n = ::_write (fd, data, (unsigned int) jmin (left, (size_t) 1 << 20));
+
+            if (n <= 0)
+                problem = describeError (n < 0 ? errno : EIO);
+            else
+            {
+                data += n;
+                left -= (size_t) n;
+            }
+        }
+
+        // On disk before it takes the real name; then closed, since Windows renames
+        // no file that is open without leave to.
+        if (problem.isEmpty() && ::_commit (fd) != 0)
+            problem = describeError (errno);
+
+        ::_close (fd);
+
+        if (problem.isEmpty()
+            && ! ::MoveFileExW (temp.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            problem = describeWindowsError (::GetLastError());
+
+        if (problem.isNotEmpty())
+            ::DeleteFileW (temp.getFullPathName().toWideCharPointer());
+
+        return problem.isEmpty();
+    }
+
+    String whyNotReplaceable (const File& target)
+    {
+        const auto attributes = ::GetFileAttributesW (target.getFullPathName().toWideCharPointer());
+
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return "it is not a regular file but a folder";
+
+        return {};
+    }
+
+    StringArray namesIn (const File& folder)
+    {
+        StringArray names;
+
+        for (const auto& entry : RangedDirectoryIterator (folder, false, "*", File::findFiles))
+            names.add (entry.getFile().getFileName());
+
+        return names;
+    }
+
+#else
     // A running write holds its temporary file locked (flock) from just after making it
     // until it has its real name; the lock goes with the process, so a file nobody
     // holds was left by a write that was killed.
@@ -154,6 +268,57 @@ namespace
         return -1;
     }
 
+
+    /** Puts the written temporary file in place of `target` in one step, and closes it. */
+    bool putInPlace (int fd, const File& temp, const File& target, const MemoryOutputStream& bytes, String& problem)
+    {
+        // The bytes must be on disk before the rename, or a crash could leave the real
+        // name on an empty file. rename() puts the file in place in one step and fails on
+        // a folder that has appeared meanwhile; the framework's move would delete an
+        // empty one first.
+        const bool written = writeAll (fd, bytes.getData(), bytes.getDataSize()) && ::fsync (fd) == 0;
+
+        if (! written)
+            problem = describeError (errno);
+        else if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            problem = describeError (errno);
+
+        if (problem.isNotEmpty())
+            ::unlink (temp.getFullPathName().toRawUTF8());
+
+        ::close (fd);
+        return problem.isEmpty();
+    }
+
+    /** Why `target` must not be replaced (not a regular file), or empty. */
+    String whyNotReplaceable (const File& target)
+    {
+        struct stat info {};
+
+        if (::lstat (target.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+            return "it is not a regular file but " + describeKind (info.st_mode);
+
+        return {};
+    }
+
+    StringArray namesIn (const File& folder)
+    {
+        StringArray names;
+
+        // Names only: the folder may be large, and only the few that match are looked at.
+        if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+        {
+            while (auto* entry = ::readdir (dir))
+                names.add (String::fromUTF8 (entry->d_name));
+
+            ::closedir (dir);
+        }
+
+        return names;
+    }
+
+#endif
+
     // Where a write to `file` lands. A symbolic link is followed to the file it names,
     // as other programs' saves do: the new file replaces the link's target and the
     // link stays.
@@ -173,6 +338,36 @@ namespace
         return file;
     }
 
+#if JUCE_WINDOWS
+    /** Why a file of `size` bytes that may be a folder is not one to read, or empty. */
+    String whyNotReadable (const File& file, int64 sizeLimit)
+    {
+        if (file.isDirectory())
+            return "It is not a regular file but a folder.";
+
+        const auto size = file.getSize();
+
+        if (size > sizeLimit)
+            return "It is too large (" + File::descriptionOfSizeInBytes (size) + "); this program's files are never larger than " + File::descriptionOfSizeInBytes (sizeLimit) + ".";
+
+        return {};
+    }
+
+    bool readWholeFile (const File& file, MemoryBlock& bytes)
+    {
+        if (ConfigLoader::checkReadable (file).isNotEmpty())
+            return false;
+
+        FileInputStream in (file);
+
+        if (! in.openedOk() || in.getTotalLength() > ConfigLoader::maxFileSize)
+            return false;
+
+        bytes.setSize ((size_t) in.getTotalLength());
+        return in.read (bytes.getData(), (int) bytes.getSize()) == (int) bytes.getSize();
+    }
+
+#else
     String whyNotReadable (const struct stat& info, int64 sizeLimit)
     {
         // Opening a pipe waits for a writer, and reading a device may never end.
@@ -226,6 +421,8 @@ namespace
         return ok;
     }
 
+#endif
+
     bool readInt (InputStream& in, int& value)
     {
         char bytes[4];
@@ -242,6 +439,8 @@ File ConfigLoader::getConfigRoot()
 {
 #if JUCE_MAC
     return File::getSpecialLocation (File::userHomeDirectory).getChildFile ("Library/Application Support");
+#elif JUCE_WINDOWS
+    return File::getSpecialLocation (File::userApplicationDataDirectory); // %APPDATA%
 #else
     const auto xdg = SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
 
@@ -319,22 +518,7 @@ bool ConfigLoader::saveConfigToFile (String header, const void* data, int size, 
     if (fd < 0)
         return false;
 
-    // The bytes must be on disk before the rename, or a crash could leave the real
-    // name on an empty file. rename() puts the file in place in one step and fails on
-    // a folder that has appeared meanwhile; the framework's move would delete an
-    // empty one first.
-    const bool written = writeAll (fd, bytes.getData(), bytes.getDataSize()) && ::fsync (fd) == 0;
-
-    if (! written)
-        problem = describeError (errno);
-    else if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        problem = describeError (errno);
-
-    if (problem.isNotEmpty())
-        ::unlink (temp.getFullPathName().toRawUTF8());
-
-    ::close (fd);
-    return problem.isEmpty();
+    return putInPlace (fd, temp, target, bytes, problem);
 }
 
 File ConfigLoader::writeTarget (const File& file)
@@ -354,48 +538,39 @@ String ConfigLoader::checkReplaceable (const File& file)
     // Only a regular file is ever replaced. Whatever else sits there is the user's or
     // the system's: a folder, or a device or a pipe, which a move over it would turn
     // into a plain file (/dev/null, when run as root).
-    struct stat info {};
-
-    if (::lstat (target.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
-        return "it is not a regular file but " + describeKind (info.st_mode);
-
-    return {};
+    return whyNotReplaceable (target);
 }
 
 int ConfigLoader::removeLeftoverTemporaries (const File& folder, const StringArray& extensions)
 {
     int removed = 0;
 
-    // Names only: the folder may be large, and only the few that match are looked at.
-    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
-    {
-        StringArray names;
-
-        while (auto* entry = ::readdir (dir))
-            names.add (String::fromUTF8 (entry->d_name));
-
-        ::closedir (dir);
-
-        for (const auto& name : names)
-            for (const auto& extension : extensions)
-                if (isTemporaryName (name, extension) && removeIfAbandoned (folder.getChildFile (name)))
-                {
-                    ++removed;
-                    break;
-                }
-    }
+    for (const auto& name : namesIn (folder))
+        for (const auto& extension : extensions)
+            if (isTemporaryName (name, extension) && removeIfAbandoned (folder.getChildFile (name)))
+            {
+                ++removed;
+                break;
+            }
 
     return removed;
 }
 
 String ConfigLoader::checkReadable (const File& file, int64 sizeLimit)
 {
+#if JUCE_WINDOWS
+    if (file == File() || ! file.exists())
+        return {};
+
+    return whyNotReadable (file, sizeLimit);
+#else
     struct stat info {};
 
     if (file == File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return {};
 
     return whyNotReadable (info, sizeLimit);
+#endif
 }
 
 int ConfigLoader::loadConfigFromFile (String header, void* data, int size, String path)

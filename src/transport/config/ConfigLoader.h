@@ -22,7 +22,7 @@ public:
     static String fullpath;
 
     /** The user's configuration folder: ~/Library/Application Support on macOS,
-        $XDG_CONFIG_HOME (or ~/.config) elsewhere. */
+        %APPDATA% on Windows, $XDG_CONFIG_HOME (or ~/.config) elsewhere. */
     static File getConfigRoot();
 
     /** Points fullpath at <config root>/<company>/<fileName>, creates the folder and
