@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #if JUCE_WINDOWS
  #include <windows.h>
+ #include <shellapi.h>
 #else
  #include <fcntl.h>
  #include <unistd.h>
@@ -34,7 +37,31 @@ void useParentConsole()
 
     std::ios::sync_with_stdio (true);
 }
+
+/** The arguments as UTF-8: a C program's narrow arguments there are in the system's
+    code page, which has no room for most names (and turns the rest into bytes that
+    are not UTF-8), so they are taken from the wide command line instead. */
+std::vector<std::string> argumentsOf (int, char**)
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+
+    if (auto** wide = ::CommandLineToArgvW (::GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            arguments.push_back (juce::String (wide[i]).toStdString());
+
+        ::LocalFree (wide);
+    }
+
+    return arguments;
+}
 #else
+std::vector<std::string> argumentsOf (int argc, char** argv)
+{
+    return { argv + 1, argv + argc };
+}
+
 /** Descriptors 0, 1 and 2 stay the standard streams even when whoever started the
     program left them closed: the next thing opened (the message loop's own pipe, the
     X connection) would take a free one, and the trace written to standard output would
@@ -62,7 +89,7 @@ int main (int argc, char* argv[])
 
     // --backup, --restore, --list and --help run without a window; arguments that ask
     // for nothing this program does are refused here rather than ignored by the window.
-    const auto request = parseCommandLine ({ argv + 1, argv + argc });
+    const auto request = parseCommandLine (argumentsOf (argc, argv));
 
     if (request.action != CommandLineRequest::Action::window)
         return runCommandLine (request, argv[0]);

@@ -1,4 +1,5 @@
 #include "OstravelApplication.h"
+#include "RepaintFallback.h"
 
 #include "DesktopScale.h"
 #include "RootComponent.h"
@@ -136,6 +137,9 @@ void OstravelApplication::initialise (const juce::String& commandLine)
         windowState->startTracking (*window);
 
     eventQueueWatcher = X11Quirks::createEventQueueWatcher (*window);
+   #if JUCE_WINDOWS
+    repaintFallback = std::make_unique<RepaintFallback> (*window);
+   #endif
     mainWindow = std::move (window);
 
     if (demoWindow != nullptr)
@@ -193,6 +197,7 @@ void OstravelApplication::shutdown()
 {
     terminationWatcher = nullptr;
     eventQueueWatcher = nullptr;
+    repaintFallback = nullptr; // it watches the main window
 
     // The window's last place is written before the window goes.
     if (windowState != nullptr)

@@ -5,6 +5,7 @@
 #include <memory>
 
 class DemoUnitWindow;
+class RepaintFallback;
 class SimulatedUnit;
 
 namespace WindowState
@@ -79,4 +80,5 @@ private:
     // Turns a termination request (log-out, service manager) into an orderly quit.
     std::unique_ptr<juce::Timer> terminationWatcher;
     std::unique_ptr<juce::Timer> eventQueueWatcher;
+    std::unique_ptr<RepaintFallback> repaintFallback;
 };

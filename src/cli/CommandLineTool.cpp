@@ -465,7 +465,15 @@ struct DemoUnit
 juce::File fileNamed (const std::string& name)
 {
     const auto text = juce::String::fromUTF8 (name.data(), (int) name.size());
-    return juce::File (name[0] == '/' ? text : juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + text);
+
+   #if JUCE_WINDOWS
+    // "C:\x", "\\server\share\x" and "\x" name the file themselves there.
+    const bool absolute = juce::File::isAbsolutePath (text) || text.startsWithChar ('\\');
+   #else
+    const bool absolute = name[0] == '/';
+   #endif
+
+    return juce::File (absolute ? text : juce::File::getCurrentWorkingDirectory().getFullPathName() + juce::File::getSeparatorString() + text);
 }
 
 void toStandardError (const juce::String& line)
