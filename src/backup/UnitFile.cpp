@@ -117,6 +117,14 @@ juce::uint32 crc32 (const void* data, size_t size)
     return crc ^ 0xffffffffu;
 }
 
+juce::File withExtension (const juce::File& file, const char* extension)
+{
+    if (file.hasFileExtension (extension))
+        return file;
+
+    return file.getSiblingFile (file.getFileName() + extension);
+}
+
 int cabinetSlotOf (const PresetFile::Dump& dump)
 {
     const auto value = dump[(size_t) cabinetOffset];

@@ -113,6 +113,11 @@ ReadResult read (const juce::File& file);
 /** Checks the container's data as read() does. */
 ReadResult parsePayload (const juce::uint8* data, size_t size);
 
+/** The file a name chosen for saving stands for: `file` itself when it ends in
+    `extension`, otherwise a sibling with the extension added (a name with a dot of
+    its own keeps it). */
+juce::File withExtension (const juce::File& file, const char* extension);
+
 /** The zlib CRC-32 of `size` bytes. */
 juce::uint32 crc32 (const void* data, size_t size);
 

@@ -202,6 +202,20 @@ juce::String fileNameFor (const juce::String& entry)
 
     return out.isEmpty() ? juce::String ("_") : out;
 }
+std::vector<Preset> placedFrom (int first, const std::vector<Dump>& dumps)
+{
+    std::vector<Preset> presets;
+
+    for (int i = 0; i < (int) dumps.size() && juce::isPositiveAndBelow (first + i, PresetData::numPresets); ++i)
+    {
+        Preset p { first + i, dumps[(size_t) i] };
+        p.dump[(size_t) PresetData::indexOffset] = (juce::uint8) p.index;
+        presets.push_back (p);
+    }
+
+    return presets;
+}
+
 bool samePreset (const Dump& a, const Dump& b)
 {
     return std::equal (a.begin() + PresetData::nameOffset, a.end(), b.begin() + PresetData::nameOffset);

@@ -80,6 +80,11 @@ juce::String fileNameFor (const juce::String& entry);
 
 Dump copyDump (const PresetData& presets, int index);
 
+/** `dumps` for the places from `first` on, one after the other: each with its place
+    as where it goes and in its index byte. Those that would go past the last place
+    are left out. */
+std::vector<Preset> placedFrom (int first, const std::vector<Dump>& dumps);
+
 /** Whether two dumps hold the same preset: name and parameters. The index byte only
     says where a dump was read from or goes to. */
 bool samePreset (const Dump& a, const Dump& b);

@@ -91,6 +91,25 @@ inline juce::Colour colour (const juce::Component& c, int id)
     return defaultColour (id);
 }
 
+/** A name as the dialogs quote it: “name”. */
+inline juce::String quoted (const juce::String& text)
+{
+    return juce::String::fromUTF8 ("\xe2\x80\x9c") + text + juce::String::fromUTF8 ("\xe2\x80\x9d");
+}
+
+/** The ground of a row of the editor's tables: chosen, marked (a difference, a
+    problem) or every other one a shade lighter. */
+inline void paintTableRow (juce::Graphics& g, const juce::Component& c, int row, bool selected,
+                           juce::Colour mark = juce::Colours::transparentBlack)
+{
+    if (selected)
+        g.fillAll (colour (c, accentColourId).withAlpha (0.3f));
+    else if (! mark.isTransparent())
+        g.fillAll (mark);
+    else if (row % 2 != 0)
+        g.fillAll (juce::Colours::white.withAlpha (0.03f));
+}
+
 /** The editor's typeface (Play, embedded with the pictures); nullptr in a build
     without them, where the framework's font stands in. */
 juce::Typeface::Ptr typeface();

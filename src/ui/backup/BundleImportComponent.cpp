@@ -7,11 +7,6 @@
 
 namespace
 {
-juce::String quoted (const juce::String& text)
-{
-    return juce::String::fromUTF8 ("\xe2\x80\x9c") + text + juce::String::fromUTF8 ("\xe2\x80\x9d");
-}
-
 juce::String shownName (const IRRecord& record)
 {
     return irFieldText (record.displayName).trim();
@@ -36,13 +31,14 @@ BundleImportComponent::BundleImportComponent (const juce::String& fileName, cons
     const auto& bundle = read.contents;
     const auto textColour = Design::colour (*this, Design::dialogTextColourId);
 
-    heading.setText ("Import " + quoted (fileName), juce::dontSendNotification);
+    heading.setText ("Import " + Design::quoted (fileName), juce::dontSendNotification);
     heading.setFont (juce::Font (Design::Type::caption, juce::Font::bold));
 
     const int presetCount = (int) bundle.presets.size();
-    auto text = juce::String (presetCount) + (presetCount == 1 ? " preset" : " presets")
-                + " and the impulse responses of their cabinets. Each response goes to the slot chosen for it,"
-                  " and the presets are set to use it there.";
+    auto text = presetCount == 1 ? juce::String ("1 preset and the impulse response of its cabinet. The response goes to the slot chosen for it,"
+                                                 " and the preset is set to use it there.")
+                                 : juce::String (presetCount) + " presets and the impulse responses of their cabinets. Each response goes to the slot"
+                                                                " chosen for it, and the presets are set to use it there.";
 
     for (const auto& n : read.notes)
         text << "\n" << n;
@@ -150,7 +146,7 @@ juce::String BundleImportComponent::getConflict() const
     for (auto a = choices.begin(); a != choices.end(); ++a)
         for (auto b = std::next (a); b != choices.end(); ++b)
             if (a->second.target == b->second.target && ! PresetBundle::sameSamples (responses.at (a->first), responses.at (b->first)))
-                return quoted (shownName (responses.at (a->first))) + " and " + quoted (shownName (responses.at (b->first)))
+                return Design::quoted (shownName (responses.at (a->first))) + " and " + Design::quoted (shownName (responses.at (b->first)))
                        + " cannot both go to " + cabinetText (a->second.target) + ": choose another slot for one of them.";
 
     return {};

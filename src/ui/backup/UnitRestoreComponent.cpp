@@ -8,8 +8,7 @@ UnitRestoreComponent::UnitRestoreComponent (const juce::File& file, const UnitFi
     const auto made = juce::Time (c.createdMs).formatted ("%d %b %Y, %H:%M");
     const auto firmware = c.firmwareVersion != 0 ? "firmware " + juce::String (c.firmwareVersion) : juce::String ("unknown firmware");
 
-    heading.setText (juce::String::fromUTF8 ("Restore the unit from \xe2\x80\x9c") + file.getFileName() + juce::String::fromUTF8 ("\xe2\x80\x9d"),
-                     juce::dontSendNotification);
+    heading.setText ("Restore the unit from " + Design::quoted (file.getFileName()), juce::dontSendNotification);
     heading.setFont (juce::Font (Design::Type::caption, juce::Font::bold));
 
     auto text = "Read from a unit with " + firmware + " on " + made + ".";

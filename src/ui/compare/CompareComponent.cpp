@@ -176,12 +176,9 @@ int CompareComponent::getNumRows()
 
 void CompareComponent::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)
 {
-    if (selected)
-        g.fillAll (Design::colour (*this, Design::accentColourId).withAlpha (0.3f));
-    else if (juce::isPositiveAndBelow (row, (int) rows.size()) && rows[(size_t) row].differs)
-        g.fillAll (Design::colour (*this, Design::warningColourId).withAlpha (0.12f));
-    else if (row % 2 != 0)
-        g.fillAll (juce::Colours::white.withAlpha (0.03f));
+    const bool differs = juce::isPositiveAndBelow (row, (int) rows.size()) && rows[(size_t) row].differs;
+    Design::paintTableRow (g, *this, row, selected,
+                           differs ? Design::colour (*this, Design::warningColourId).withAlpha (0.12f) : juce::Colours::transparentBlack);
 }
 
 void CompareComponent::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool)

@@ -414,7 +414,7 @@ void LibraryComponent::writeToUnit (const std::vector<PresetLibrary::Entry>& ent
 
     const auto count = (int) entries.size();
     PresetPlaceChooser::Options options;
-    options.heading = count == 1 ? juce::String::fromUTF8 ("Write \xe2\x80\x9c") + entries.front().name.trim() + juce::String::fromUTF8 ("\xe2\x80\x9d into\xe2\x80\xa6")
+    options.heading = count == 1 ? "Write " + Design::quoted (entries.front().name.trim()) + juce::String::fromUTF8 (" into\xe2\x80\xa6")
                                  : juce::String::fromUTF8 ("Write ") + juce::String (count) + juce::String::fromUTF8 (" presets, one after the other, from\xe2\x80\xa6");
     options.actionText = "Write";
     options.initialPlace = place;
@@ -435,14 +435,12 @@ void LibraryComponent::writeToUnit (const std::vector<PresetLibrary::Entry>& ent
     chooser->onChosen = [writer = writer, entries, dialog] (int first, const juce::String&) {
         auto toClose = dialog;
         const auto write = writer;
-        std::vector<PresetFile::Preset> presets;
+        std::vector<PresetFile::Dump> dumps;
 
-        for (int i = 0; i < (int) entries.size() && first + i < PresetData::numPresets; ++i)
-        {
-            auto dump = entries[(size_t) i].dump;
-            dump[PresetData::indexOffset] = (juce::uint8) (first + i);
-            presets.push_back ({ first + i, dump });
-        }
+        for (const auto& e : entries)
+            dumps.push_back (e.dump);
+
+        const auto presets = PresetFile::placedFrom (first, dumps);
 
         if (toClose != nullptr)
             DialogHost::get().closeDialog (toClose.getComponent(), first + 1);
@@ -545,10 +543,7 @@ void LibraryComponent::listWasScrolled()
 
 void LibraryComponent::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)
 {
-    if (selected)
-        g.fillAll (Design::colour (*this, Design::accentColourId).withAlpha (0.3f));
-    else if (row % 2 != 0)
-        g.fillAll (juce::Colours::white.withAlpha (0.03f));
+    Design::paintTableRow (g, *this, row, selected);
 }
 
 void LibraryComponent::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool)

@@ -30,11 +30,6 @@ void post (const ostravel::KivNotification::Any& notification)
     ostravel::KivMessageManager::postNotification (notification);
 }
 
-juce::String quoted (const juce::String& text)
-{
-    return juce::String::fromUTF8 ("\xe2\x80\x9c") + text + juce::String::fromUTF8 ("\xe2\x80\x9d");
-}
-
 using SlotChoices = std::map<int, PresetBundle::SlotChoice>;
 
 /** The bundle's presets in their order from place `first` on, each with its cabinet
@@ -44,15 +39,12 @@ std::vector<PresetFile::Preset> placedFrom (int first, const UnitFile::Contents&
     if (first < 0 || first + (int) bundle.presets.size() > PresetData::numPresets)
         return {};
 
-    auto presets = PresetBundle::withSlots (bundle.presets, choices);
+    std::vector<PresetFile::Dump> dumps;
 
-    for (size_t i = 0; i < presets.size(); ++i)
-    {
-        presets[i].index = first + (int) i;
-        presets[i].dump[(size_t) PresetData::indexOffset] = (juce::uint8) presets[i].index;
-    }
+    for (const auto& p : PresetBundle::withSlots (bundle.presets, choices))
+        dumps.push_back (p.dump);
 
-    return presets;
+    return PresetFile::placedFrom (first, dumps);
 }
 } // namespace
 
@@ -129,8 +121,8 @@ void MainContentComponent::importPresetFile (const juce::File& file)
     PresetPlaceChooser::Options chooserOptions;
     const auto& imported = contents.presets.front();
     const auto importedName = PresetData::decodeName (imported.dump.data() + PresetData::nameOffset, PresetData::nameSize).trim();
-    chooserOptions.heading = juce::String::fromUTF8 ("Import \xe2\x80\x9c") + (importedName.isNotEmpty() ? importedName : file.getFileNameWithoutExtension())
-                             + juce::String::fromUTF8 ("\xe2\x80\x9d into\xe2\x80\xa6");
+    chooserOptions.heading = "Import " + Design::quoted (importedName.isNotEmpty() ? importedName : file.getFileNameWithoutExtension())
+                             + juce::String::fromUTF8 (" into\xe2\x80\xa6");
     chooserOptions.actionText = "Import";
 
     auto content = std::make_unique<PresetPlaceChooser> (getPresetEntries(), chooserOptions);
@@ -199,8 +191,8 @@ void MainContentComponent::importBundle (const juce::File& file)
     {
         DialogHost::get().showMessage (importTitle,
                                        notImported + "It is a backup of the whole unit, not a preset bundle. It is restored with "
-                                           + quoted ("Whole unit") + juce::String::fromUTF8 (" \xe2\x86\x92 ")
-                                           + quoted (juce::String::fromUTF8 ("Restore the whole unit\xe2\x80\xa6")) + ".",
+                                           + Design::quoted ("Whole unit") + juce::String::fromUTF8 (" \xe2\x86\x92 ")
+                                           + Design::quoted (juce::String::fromUTF8 ("Restore the whole unit\xe2\x80\xa6")) + ".",
                                        "OK");
         return;
     }
@@ -277,8 +269,8 @@ void MainContentComponent::importBundle (const juce::File& file)
         const auto frontName = PresetData::decodeName (front.data() + PresetData::nameOffset, PresetData::nameSize).trim();
 
         PresetPlaceChooser::Options chooserOptions;
-        chooserOptions.heading = count == 1 ? "Import " + quoted (frontName.isNotEmpty() ? frontName : name) + juce::String::fromUTF8 (" into\xe2\x80\xa6")
-                                            : "Import " + juce::String (count) + " presets from " + quoted (name) + juce::String::fromUTF8 (" into\xe2\x80\xa6");
+        chooserOptions.heading = count == 1 ? "Import " + Design::quoted (frontName.isNotEmpty() ? frontName : name) + juce::String::fromUTF8 (" into\xe2\x80\xa6")
+                                            : "Import " + juce::String (count) + " presets from " + Design::quoted (name) + juce::String::fromUTF8 (" into\xe2\x80\xa6");
         chooserOptions.actionText = "Import";
         chooserOptions.span = count;
         chooserOptions.initialPlace = juce::jlimit (0, PresetData::numPresets - count, bundle->presets.front().index);
@@ -311,7 +303,7 @@ void MainContentComponent::importBundle (const juce::File& file)
         if (read.notes.isEmpty())
             choosePlace ({});
         else
-            DialogHost::get().showMessage (importTitle, quoted (file.getFileName()) + ":\n" + read.notes.joinIntoString ("\n"), "OK",
+            DialogHost::get().showMessage (importTitle, Design::quoted (file.getFileName()) + ":\n" + read.notes.joinIntoString ("\n"), "OK",
                                            [choosePlace] { choosePlace ({}); });
         return;
     }

@@ -12,16 +12,6 @@ namespace
 {
 const char* const backupTitle = "Back up the whole unit";
 const char* const restoreTitle = "Restore the whole unit";
-
-/** The file a name chosen for saving stands for: with the extension when it has none
-    of ours (a name with a dot of its own keeps it). */
-juce::File withUnitExtension (const juce::File& file)
-{
-    if (file.hasFileExtension (UnitFile::unitExtension))
-        return file;
-
-    return file.getSiblingFile (file.getFileName() + UnitFile::unitExtension);
-}
 } // namespace
 
 bool MainContentComponent::isTransferringUnit() const
@@ -72,7 +62,7 @@ void MainContentComponent::backUpWholeUnit()
     juce::Component::SafePointer<MainContentComponent> self (this);
     DialogHost::get().chooseFile (true, backupTitle, juce::String ("*") + UnitFile::unitExtension, [self] (const juce::File& chosen) {
         if (self != nullptr && chosen != juce::File())
-            self->backUpWholeUnitTo (withUnitExtension (chosen));
+            self->backUpWholeUnitTo (UnitFile::withExtension (chosen, UnitFile::unitExtension));
     });
 }
 

@@ -20,15 +20,6 @@ void paintDialogBackground (juce::Graphics& g, const juce::Component& c)
     g.fillAll (Design::colour (c, Design::windowColourId));
 }
 
-/** The file a name chosen for saving stands for: with the extension when it lacks it. */
-juce::File withBundleExtension (const juce::File& file)
-{
-    if (file.hasFileExtension (UnitFile::bundleExtension))
-        return file;
-
-    return file.getSiblingFile (file.getFileName() + UnitFile::bundleExtension);
-}
-
 constexpr int toggleRowHeight = 32;
 } // namespace
 
@@ -274,7 +265,7 @@ void ExportPresetListComponent::chooseFileAndExportBundle()
         if (self == nullptr || chosen == juce::File())
             return;
 
-        const auto file = withBundleExtension (chosen);
+        const auto file = UnitFile::withExtension (chosen, UnitFile::bundleExtension);
         juce::String problem;
 
         if (! self->exportBundleTo (file, &problem))
