@@ -2,6 +2,7 @@
 
 #include "transport/Transport.h"
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace fuzz
@@ -25,8 +26,12 @@ void prepareEnvironment()
     static const bool ready = [] {
         const auto home = privateFolder().getChildFile ("home");
         home.getChildFile (".config").createDirectory();
+#if JUCE_WINDOWS
+        _putenv_s ("APPDATA", home.getChildFile ("AppData").getFullPathName().toRawUTF8());
+#else
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+#endif
         ostravel::ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
 
         // The folder goes with the process, however it ends.

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the editor for 64-bit Windows on Debian 12: Ostravel.exe (needing only the
-# system's own DLLs) packed with its licence texts into a zip.
+# system's own DLLs) packed with its licence texts into a zip, and into an installer.
 #
-#     scripts/build-windows.sh [BUILD_DIR]      (default: build-windows)
+#     scripts/build-windows.sh [--tests] [BUILD_DIR]      (default: build-windows)
+#
+# With --tests it also builds the test program, ostravel_tests.exe, against GoogleTest
+# built here from Debian's googletest sources with the same compilers.
 #
 # Debian's JUCE leaves out its bundled codecs and image libraries, and Debian has
 # Windows builds of none of them but zlib: they are built here as static libraries
@@ -10,6 +13,11 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+WITH_TESTS=OFF
+if [ "${1:-}" = "--tests" ]; then
+    WITH_TESTS=ON
+    shift
+fi
 BUILD="${1:-$OSTRAVEL_ROOT/build-windows}"
 DEPS="$BUILD/deps"
 PREFIX="$DEPS/prefix"
@@ -17,7 +25,7 @@ TOOLCHAIN="$OSTRAVEL_ROOT/cmake/mingw-w64-x86_64.cmake"
 JOBS=$(ostravel_jobs)
 
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-                  libz-mingw-w64-dev wine64 wine zip dpkg-dev)
+                  libz-mingw-w64-dev wine64 wine zip nsis dpkg-dev googletest)
 
 install_windows_packages() {
     local missing=()
@@ -82,8 +90,13 @@ build_dependencies() {
     cross_cmake jpeg "$(source_of libjpeg-turbo libjpeg-turbo)" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF \
         -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
     cross_cmake samplerate "$(source_of libsamplerate0 libsamplerate)" -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
+    # The library's search needs SQLite's full-text index, which Debian's own SQLite has.
     cross_cmake sqlitecpp "$(source_of sqlitecpp sqlitecpp)" -DSQLITECPP_INTERNAL_SQLITE=ON -DSQLITECPP_RUN_CPPLINT=OFF \
+        -DCMAKE_C_FLAGS="-DSQLITE_ENABLE_FTS5" \
         -DSQLITECPP_RUN_CPPCHECK=OFF -DSQLITECPP_BUILD_EXAMPLES=OFF -DSQLITECPP_BUILD_TESTS=OFF
+    if [ $WITH_TESTS = ON ]; then
+        cross_cmake googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+    fi
 
     # The framework includes a header libjpeg-turbo keeps to itself, and it reads the
     # library inside a namespace of its own, where `boolean` must be declared even
@@ -100,12 +113,15 @@ build_dependencies
 echo "== Ostravel.exe" >&2
 juce_dir=$(dirname "$(find /usr/lib -name JUCEConfig.cmake -path '*JUCE*' | head -n 1)")
 export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig:$PREFIX/share/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig"
-if [ ! -f "$BUILD/app/build.ninja" ]; then
+# A build configured with the tests stays so; one without them gains them when asked.
+if [ ! -f "$BUILD/app/build.ninja" ] || { [ $WITH_TESTS = ON ] && ! grep -q "^OSTRAVEL_BUILD_TESTS:BOOL=ON" "$BUILD/app/CMakeCache.txt"; }; then
     cmake -S "$OSTRAVEL_ROOT" -B "$BUILD/app" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DOSTRAVEL_WINDOWS_DEPS="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" \
-        -DJUCE_DIR="$juce_dir" -DOSTRAVEL_BUILD_TESTS=OFF -DOSTRAVEL_BUILD_BENCHMARKS=OFF >&2
+        -DJUCE_DIR="$juce_dir" -DOSTRAVEL_BUILD_TESTS=$WITH_TESTS -DOSTRAVEL_BUILD_BENCHMARKS=OFF >&2
 fi
-cmake --build "$BUILD/app" --target Ostravel -j "$JOBS" >&2
+targets=(Ostravel)
+[ $WITH_TESTS = ON ] && targets+=(ostravel_tests)
+cmake --build "$BUILD/app" --target "${targets[@]}" -j "$JOBS" >&2
 
 # The program and the licence of everything linked into it.
 exe=$(find "$BUILD/app" -name Ostravel.exe | head -n 1)
@@ -129,4 +145,10 @@ cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$package/licences/MinGW-w64 ru
 cp /usr/share/doc/gcc-mingw-w64-x86-64-posix/copyright "$package/licences/GCC runtime.txt" 2>/dev/null \
     || cp /usr/share/doc/gcc-mingw-w64-base/copyright "$package/licences/GCC runtime.txt"
 (cd "$BUILD" && zip -qr "Ostravel-windows-x64.zip" "Ostravel-windows-x64")
+
+# The same files as an installer (Debian's NSIS).
+version=$(sed -n 's/^ *VERSION "\([0-9.]*\)".*/\1/p' "$OSTRAVEL_ROOT/CMakeLists.txt" | head -n 1)
+makensis -V2 -DPACKAGE="$package" -DOUTFILE="$BUILD/Ostravel-windows-x64-setup.exe" -DVERSION="$version" \
+    "$OSTRAVEL_ROOT/packaging/windows/Ostravel.nsi" >&2
 echo "$BUILD/Ostravel-windows-x64.zip"
+echo "$BUILD/Ostravel-windows-x64-setup.exe"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The Windows build under Wine: builds it (scripts/build-windows.sh), then runs the
-# real Ostravel.exe in demo mode in a fresh Wine prefix on a virtual X display (Wine
-# makes no window, not even the framework's hidden one, without a display) and
-# compares what it does with the Linux build in BUILD_DIR:
+# The Windows build under Wine: builds it with its test program (scripts/build-windows.sh
+# --tests), runs the unit and end-to-end suite, each test in its own process, then runs
+# the real Ostravel.exe in demo mode, all in a fresh Wine prefix on a virtual X display
+# (Wine makes no window, not even the framework's hidden one, without a display), and
+# compares what the program does with the Linux build in BUILD_DIR:
 #   --list, --backup and --restore: the same exit status, standard output (the trace)
 #   the same but for Windows' line ends, the same backup file byte for byte;
-#   the window: painted, and showing the demo unit's first preset once connected.
+#   the window: painted, and showing the demo unit's first preset once connected;
+#   the installer: installs, the installed program runs, the uninstaller cleans up.
 #
 #     scripts/run-windows-tests.sh [LINUX_BUILD_DIR]     (default: build)
 # Prints "PASS name" or "FAIL name: why" per check; the exit status is 1 on a failure.
@@ -21,7 +23,7 @@ for p in xvfb xdotool imagemagick; do
     dpkg -s "$p" > /dev/null 2>&1 || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$p" > /dev/null 2>&1
 done
 
-"$ROOT/scripts/build-windows.sh" > "$WORK/build.log" 2>&1 || { tail -n 30 "$WORK/build.log"; echo "FAIL windows.build: see above"; exit 1; }
+"$ROOT/scripts/build-windows.sh" --tests > "$WORK/build.log" 2>&1 || { tail -n 30 "$WORK/build.log"; echo "FAIL windows.build: see above"; exit 1; }
 EXE=$(find "$ROOT/build-windows/app" -name Ostravel.exe | head -n 1)
 
 failed=0
@@ -36,7 +38,25 @@ sleep 1
 
 export WINEPREFIX="$WORK/prefix" WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all DISPLAY="$display"
 export XDG_CONFIG_HOME="$WORK/linux-config"
+# One server and its services for the whole run, started here away from the test runner:
+# a service started by a test would keep that test's output open, and the runner waiting.
+mkdir -p "$WINEPREFIX"
+wineserver -p > /dev/null 2>&1
 wine cmd /c exit > /dev/null 2>&1 # the prefix is made once, before anything is timed
+
+# --- The suite: what the Linux build's suite checks, but what only POSIX has ------------
+# (named pipes, devices, links, the Linux program started as a process; the test
+# program says which it leaves out). ctest runs each test under Wine. Rarely (seen once
+# in some 800 starts here) Wine ends a program before it runs, with no output at all:
+# a failed test is tried a second time, and any that needed it are named.
+(cd "$ROOT/build-windows/app" && ctest -j "$(nproc)" --timeout 300 --repeat until-pass:2 > "$WORK/suite.log" 2>&1)
+suite_rc=$?
+grep -E "tests passed|tests failed" "$WORK/suite.log"
+awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 } /^Test Failed\./ { print "tried again: " name }' \
+    "$ROOT/build-windows/app/Testing/Temporary/LastTest.log" 2> /dev/null
+sed -n '/The following tests FAILED/,$p' "$WORK/suite.log" | head -n 40
+check windows.suite "$(grep -E "tests passed|tests failed" "$WORK/suite.log")" test $suite_rc = 0
+cp "$WORK/suite.log" "$ROOT/build-windows/suite-under-wine.log" 2> /dev/null
 
 win() { timeout 120 wine "$EXE" "$@"; }
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
@@ -106,5 +126,26 @@ for _ in $(seq 1 30); do shows_preset && { ok=true; break; }; sleep 1; done
 cp "$WORK/gui.png" "$ROOT/build-windows/gui-under-wine.png" 2> /dev/null
 check gui.painted_connected "the window never showed the first preset (build-windows/gui-under-wine.png)" $ok
 kill $gui 2> /dev/null
+wait $gui 2> /dev/null
+
+# --- The installer ---------------------------------------------------------------------------
+# Silent install, the installed program against the Linux build, then the uninstaller:
+# it removes what it installed and keeps the user's files under %APPDATA%\KIV.
+SETUP="$ROOT/build-windows/Ostravel-windows-x64-setup.exe"
+installed="$WINEPREFIX/drive_c/Program Files/Ostravel"
+timeout 120 wine "$SETUP" /S > /dev/null 2>&1
+check setup.installed "no Ostravel.exe under Program Files" test -f "$installed/Ostravel.exe" -a -f "$installed/licences/JUCE.txt"
+check setup.start_menu "no Start menu entry" test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Ostravel.lnk"
+check setup.apps_entry "no uninstall entry in the registry" \
+    bash -c 'wine reg query "HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ostravel" /v DisplayVersion 2> /dev/null | grep -q "1\.4"'
+timeout 120 wine "C:\Program Files\Ostravel\Ostravel.exe" --demo --list 2> /dev/null | tr -d '\r' > "$WORK/installed-list.out"
+check setup.runs "the installed program's list differs from Linux's" cmp -s "$WORK/installed-list.out" "$WORK/linux-list.out"
+
+appdata=$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -path '*AppData/Roaming/KIV' | head -n 1)
+timeout 120 wine "C:\Program Files\Ostravel\Uninstall Ostravel.exe" /S > /dev/null 2>&1
+# The uninstaller runs on from a copy of itself: wait for it to finish.
+for _ in $(seq 1 60); do [ -e "$installed" ] || break; sleep 0.5; done
+check setup.uninstalled "left $(find "$installed" 2> /dev/null | tr '\n' ' ')" test ! -e "$installed"
+check setup.keeps_user_files "the KIV folder under %APPDATA% is gone" test -n "$appdata" -a -d "$appdata"
 
 exit $failed

@@ -1,13 +1,12 @@
 // Runs every test with a JUCE message manager on the main thread and with HOME and
-// XDG_CONFIG_HOME pointed at a private temporary folder, so no test can touch the
-// user's real configuration.
+// XDG_CONFIG_HOME (on Windows APPDATA) pointed at a private temporary folder, so no
+// test can touch the user's real configuration.
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "support/TestUtilities.h"
 #include "transport/Transport.h"
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // Saves two different containers alternately, for ever: the crash-safety test
@@ -24,7 +23,7 @@ static int saveLoop (const char* path)
 }
 
 // Opens the controller-table editor in a real window, focuses one of its cells and
-// closes the window the way `how` names (MidiCCEditComponentTest.cpp).
+// closes the window the way `how` names (TableEditorFocusTest.cpp).
 int closeTableEditorWithAFocusedCell (const std::string& how);
 
 int main (int argc, char** argv)
@@ -32,18 +31,19 @@ int main (int argc, char** argv)
     if (argc == 3 && std::string (argv[1]) == "--save-loop")
         return saveLoop (argv[2]);
 
+#if ! JUCE_WINDOWS
     if (argc == 3 && std::string (argv[1]) == "--close-table-editor")
         return closeTableEditorWithAFocusedCell (argv[2]);
+#endif
 
-    char pattern[] = "/tmp/ostravel-test-home-XXXXXX";
-    const char* home = mkdtemp (pattern);
+    const auto home = testutil::makePrivateFolder ("ostravel-test-home-");
 
-    if (home == nullptr)
+    if (home == juce::File())
         return 2;
 
-    const std::string homeDir (home);
-    setenv ("HOME", homeDir.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (homeDir + "/.config").c_str(), 1);
+    testutil::setEnvironment ("HOME", home.getFullPathName());
+    testutil::setEnvironment ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
+    testutil::setEnvironment ("APPDATA", home.getChildFile ("AppData").getFullPathName());
 
     ::testing::InitGoogleTest (&argc, argv);
 
@@ -53,6 +53,6 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    juce::File (homeDir).deleteRecursively();
+    home.deleteRecursively();
     return result;
 }

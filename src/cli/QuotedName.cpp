@@ -12,6 +12,12 @@ void appendByteEscape (std::string& out, char byte)
 }
 } // namespace
 
+#if JUCE_WINDOWS
+constexpr bool backslashSeparatesFolders = true;
+#else
+constexpr bool backslashSeparatesFolders = false;
+#endif
+
 size_t utf8SequenceAt (const std::string& s, size_t i, juce::uint32& c)
 {
     const auto lead = (juce::uint8) s[i];
@@ -81,7 +87,7 @@ juce::String quotedName (const std::string& bytes)
             continue;
         }
 
-        if (c == '"' || c == '\\')
+        if (c == '"' || (c == '\\' && ! backslashSeparatesFolders))
         {
             out += '\\';
             out += (char) c;

@@ -130,10 +130,11 @@ TEST (WindowState, ComesBackOnlyWhereADisplayStillShowsIt)
 
 TEST (WindowState, TheSettingsFileLivesBesideTheConfigurationFile)
 {
-    const juce::File config ("/home/someone/.config/KIV/com.kiv.ostravel.cfg");
-    EXPECT_EQ (WindowState::settingsFileBeside (config).getFullPathName(), "/home/someone/.config/KIV/com.kiv.ostravel.settings");
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto config = home.getChildFile (".config/KIV/com.kiv.ostravel.cfg");
+    EXPECT_EQ (WindowState::settingsFileBeside (config), home.getChildFile (".config/KIV/com.kiv.ostravel.settings"));
 
-    const juce::File oddlyNamed ("/tmp/KIV/editor.settings");
+    const auto oddlyNamed = home.getChildFile ("KIV/editor.settings");
     const auto settings = WindowState::settingsFileBeside (oddlyNamed);
     EXPECT_NE (settings, oddlyNamed);
     EXPECT_EQ (settings.getParentDirectory(), oddlyNamed.getParentDirectory());
@@ -241,13 +242,7 @@ TEST_F (WindowStateFile, ASettingsFileThatIsNotASmallRegularFileIsLeftAlone)
         std::function<bool()> unchanged;
     };
 
-    auto isPipe = [this] {
-        struct stat info {};
-        return ::lstat (settings.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
-    };
-
-    const Case cases[] = {
-        { "a named pipe", [this] { return testutil::makeNamedPipe (settings); }, isPipe },
+    std::vector<Case> cases {
         { "a sound file made huge", [&] {
              // The place is there, followed by 64 MB of nothing.
              if (! settings.replaceWithText (saved))
@@ -256,6 +251,15 @@ TEST_F (WindowStateFile, ASettingsFileThatIsNotASmallRegularFileIsLeftAlone)
              return true; },
           [this] { return settings.getSize() == (64 << 20) && settings.loadFileAsString().startsWith ("<?xml"); } },
     };
+
+#if ! JUCE_WINDOWS
+    auto isPipe = [this] {
+        struct stat info {};
+        return ::lstat (settings.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+    };
+
+    cases.push_back ({ "a named pipe", [this] { return testutil::makeNamedPipe (settings); }, isPipe });
+#endif
 
     for (const auto& c : cases)
     {

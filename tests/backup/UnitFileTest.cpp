@@ -3,6 +3,7 @@
 // any of it is used.
 #include "backup/UnitFile.h"
 #include "backup/UnitFileBuilder.h"
+#include "support/TestUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,9 @@ void putFloat (Bytes& b, size_t at, float value)
     /proc/self/io), or -1 where that is not known. */
 long long bytesReadSoFar()
 {
+    if (testutil::onWindows)
+        return -1; // and under Wine the files are opened by another process
+
     std::ifstream io ("/proc/self/io");
     std::string key;
     long long value = 0;

@@ -197,7 +197,8 @@ TEST (CommandLineTool, QuotedNameKeepsAnyNameOnOneLineAndReadable)
         { "caf\xc3\xa9 M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x8e\xb8", "\"caf\xc3\xa9 M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x8e\xb8\"" },
         { "x\nOstravel: wrote and verified", R"("x\nOstravel: wrote and verified")" },
         { "tab\there\rcr", R"("tab\there\rcr")" },
-        { "say \"hi\" back\\slash", R"("say \"hi\" back\\slash")" },
+        { "say \"hi\" back\\slash", testutil::onWindows ? R"("say \"hi\" back\slash")" : R"("say \"hi\" back\\slash")" },
+        { "C:\\Users\\me\\new.kivpreset", testutil::onWindows ? R"("C:\Users\me\new.kivpreset")" : R"("C:\\Users\\me\\new.kivpreset")" },
         { "\x1b[2Jesc \x7f del", R"("\x1b[2Jesc \x7f del")" },
         { "c1 \xc2\x9b", R"("c1 \xc2\x9b")" },             // U+009B, a terminal's CSI
         { "caf\xe9.kivpreset", R"("caf\xe9.kivpreset")" }, // Latin-1, not UTF-8
@@ -216,6 +217,9 @@ TEST (CommandLineTool, QuotedNameKeepsAnyNameOnOneLineAndReadable)
 
 TEST_F (CommandLineToolTest, EveryMessageThatNamesAFileQuotesIt)
 {
+    if (testutil::onWindows)
+        GTEST_SKIP() << "Windows' file names cannot hold line breaks, tabs or escapes";
+
     const auto nl = tmp.folder.getChildFile ("line\nbreak");
     ASSERT_TRUE (nl.createDirectory());
     const auto set = writeBytes (nl, "set.kivpreset", container (wholeSetPayload ({ 3, 4 })));

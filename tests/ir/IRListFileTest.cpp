@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -232,18 +235,25 @@ TEST_F (IRListFile, AConfigurationFileNotItsOwnIsKeptAsideBeforeItIsReplaced)
         std::function<bool (const juce::File&)> make;
         const char* reason; // nullptr: the editor's own, replaced in place
     };
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "a list of version 2", listWith (17556, 2), "It is a list of impulse responses of another version or size." },
         { "a list with a longer payload", listWith (17600, 1), "It is a list of impulse responses of another version or size." },
         { "damaged bytes", [] (const juce::File& f) { return f.replaceWithText ("not a list"); }, "It is damaged, or not a list of impulse responses." },
         { "an empty file", [] (const juce::File& f) { return f.create().wasOk(); }, "It is damaged, or not a list of impulse responses." },
-        { "a named pipe", [] (const juce::File& f) { return testutil::makeNamedPipe (f); }, "It is not a regular file but a named pipe." },
         { "its own list", [&] (const juce::File& f) { return good.copyFileTo (f); }, nullptr },
     };
 
+    if (testutil::hasNamedPipes)
+        cases.push_back ({ "a named pipe", [] (const juce::File& f) { return testutil::makeNamedPipe (f); }, "It is not a regular file but a named pipe." });
+
     auto kindOf = [] (const juce::File& f) {
+#if JUCE_WINDOWS
+        struct _stat64 info {};
+        return ::_wstat64 (f.getFullPathName().toWideCharPointer(), &info) == 0 ? (int) (info.st_mode & S_IFMT) : 0;
+#else
         struct stat info {};
         return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & S_IFMT) : 0;
+#endif
     };
 
     const auto config = configFile();
@@ -308,6 +318,9 @@ TEST_F (IRListFile, AConfigurationFileNotItsOwnIsKeptAsideBeforeItIsReplaced)
 // it to read would wait for a writer for ever, and the editor with it.
 TEST_F (IRListFile, APipeIsNeverWaitedOn)
 {
+    if (! testutil::hasNamedPipes)
+        GTEST_SKIP() << "no named pipes in this file system";
+
     const auto pipe = folder.getChildFile ("pipe.kivcfg");
     ASSERT_TRUE (testutil::makeNamedPipe (pipe));
     ASSERT_TRUE (testutil::makeNamedPipe (configFile()));
@@ -340,7 +353,7 @@ TEST_F (IRListFile, APipeIsNeverWaitedOn)
     EXPECT_EQ (list.userIRs.size(), 0u);
 }
 
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! JUCE_WINDOWS
 namespace
 {
 [[noreturn]] void importUnderMemoryCap (const juce::File& file)

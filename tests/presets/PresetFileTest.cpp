@@ -166,16 +166,20 @@ TEST (PresetFile, APipeOrAHugeFileIsRefusedForWhatItIs)
 {
     TempFolder tmp;
     const auto pipe = tmp.folder.getChildFile ("pipe.kivpreset");
-    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
 
     // A whole set whose file has been made far larger than any preset file.
     const auto huge = writeBytes (tmp.folder, "huge.kivpreset", container (wholeSetPayload ({ 1 })));
     std::filesystem::resize_file (huge.getFullPathName().toStdString(), 64u << 20);
 
-    const std::pair<juce::File, const char*> cases[] = {
-        { pipe, "It is not a regular file but a named pipe." },
+    std::vector<std::pair<juce::File, const char*>> cases {
         { huge, "It is too large (64.0 MB); this program's files are never larger than 4.0 MB." },
     };
+
+    if (testutil::hasNamedPipes)
+    {
+        ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+        cases.push_back ({ pipe, "It is not a regular file but a named pipe." });
+    }
 
     for (const auto& [file, reason] : cases)
     {

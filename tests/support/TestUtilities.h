@@ -46,6 +46,22 @@ inline std::vector<juce::uint8> rawBytes (const juce::MidiMessage& m)
     return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
 }
 
+/** Sets or, given an empty value, removes an environment variable of this process. */
+void setEnvironment (const char* name, const juce::String& value);
+
+/** Makes a new folder only this process uses, named `prefix` and a random part, in
+    /tmp (Windows: the user's temporary folder); File() if none could be made. */
+juce::File makePrivateFolder (const juce::String& prefix);
+
+#if JUCE_WINDOWS
+constexpr bool onWindows = true;
+#else
+constexpr bool onWindows = false;
+#endif
+
+/** Whether the file system has named pipes (FIFOs). Windows' own are not files. */
+constexpr bool hasNamedPipes = ! onWindows;
+
 /** Makes a named pipe (FIFO) at `file`; false if it could not be made. */
 bool makeNamedPipe (const juce::File& file);
 

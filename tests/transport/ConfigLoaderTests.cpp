@@ -4,14 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#if JUCE_WINDOWS
+ #include <io.h>
+ #include <share.h>
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
+ #include <sys/file.h>
+ #include <sys/sysmacros.h>
+ #include <unistd.h>
+#endif
 
 using namespace juce;
 using namespace ostravel;
@@ -182,30 +190,85 @@ TEST_F (ConfigLoaderTest, SavingCreatesMissingFoldersAndReplacesOldContent)
 TEST_F (ConfigLoaderTest, DefaultPathLiesInTheUsersConfigurationFolder)
 {
     const auto saved = ConfigLoader::fullpath;
-    const auto home = File::getSpecialLocation (File::userHomeDirectory);
-    const auto xdg = SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
 
-    // The test program points both at a private folder; never the real home.
-    ASSERT_TRUE (home.getFullPathName().startsWith ("/tmp/ostravel-test-home-"));
+#if JUCE_WINDOWS
+    // %APPDATA% as the environment names it, else the shell's folder for it.
+    const auto variable = "APPDATA";
+    const auto fallback = File::getSpecialLocation (File::userApplicationDataDirectory).getChildFile ("KIV/com.kiv.ostravel.cfg");
+#else
+    const auto variable = "XDG_CONFIG_HOME";
+    const auto fallback = File::getSpecialLocation (File::userHomeDirectory).getChildFile (".config/KIV/com.kiv.ostravel.cfg");
+#endif
+    const auto configRoot = SystemStats::getEnvironmentVariable (variable, {});
+
+    // The test program points it at a private folder; never the real one.
+    ASSERT_TRUE (configRoot.contains ("ostravel-test-home-")) << configRoot;
 
     ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
-    EXPECT_EQ (ConfigLoader::fullpath, File (xdg).getChildFile ("KIV/com.kiv.ostravel.cfg").getFullPathName());
-    EXPECT_TRUE (File (xdg).getChildFile ("KIV").isDirectory());
+    EXPECT_EQ (ConfigLoader::fullpath, File (configRoot).getChildFile ("KIV/com.kiv.ostravel.cfg").getFullPathName());
+    EXPECT_TRUE (File (configRoot).getChildFile ("KIV").isDirectory());
 
-    // Without XDG_CONFIG_HOME the folder is ~/.config.
-    unsetenv ("XDG_CONFIG_HOME");
-    ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
-    setenv ("XDG_CONFIG_HOME", xdg.toRawUTF8(), 1);
-    EXPECT_EQ (ConfigLoader::fullpath, home.getChildFile (".config/KIV/com.kiv.ostravel.cfg").getFullPathName());
+    // Without the variable, or with a relative path in it, the system's usual folder.
+    for (const auto* value : { "", "relative/folder" })
+    {
+        testutil::setEnvironment (variable, value);
+        ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
+        testutil::setEnvironment (variable, configRoot);
+        EXPECT_EQ (ConfigLoader::fullpath, fallback.getFullPathName()) << "with \"" << value << "\"";
+    }
 
     // An empty path means the configuration file.
+    ConfigLoader::initDefaultPath ("KIV", "com.kiv.ostravel.cfg");
     const uint8 data[] = { 42 };
     ASSERT_TRUE (ConfigLoader::saveConfigToFile ("Ostravel I.R. Data", data, 1, {}));
     EXPECT_EQ (ConfigLoader::loadConfigFromFile ("Ostravel I.R. Data", nullptr, 0, {}), 1);
     EXPECT_TRUE (File (ConfigLoader::fullpath).existsAsFile());
+    EXPECT_TRUE (ConfigLoader::fullpath.startsWith (configRoot));
 
     ConfigLoader::fullpath = saved;
 }
+
+namespace
+{
+#if JUCE_WINDOWS
+/** A process of its own, killed the hard way. The framework's child process gets a
+    console of its own, whose host (under Wine) outlives it and holds the test
+    runner's output open; this one has no console at all. */
+class Saver
+{
+public:
+    ~Saver()
+    {
+        if (info.hProcess != nullptr)
+        {
+            kill();
+            waitForProcessToFinish (10000);
+            CloseHandle (info.hProcess);
+            CloseHandle (info.hThread);
+        }
+    }
+
+    bool start (const StringArray& args)
+    {
+        STARTUPINFOW startup {};
+        startup.cb = sizeof (startup);
+        auto command = args.joinIntoString ("\" \"").quoted();
+        return CreateProcessW (nullptr, const_cast<LPWSTR> (command.toWideCharPointer()), nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                               nullptr, nullptr, &startup, &info)
+            != FALSE;
+    }
+
+    bool isRunning() const { return WaitForSingleObject (info.hProcess, 0) == WAIT_TIMEOUT; }
+    bool kill() { return TerminateProcess (info.hProcess, 9) != FALSE; }
+    bool waitForProcessToFinish (int ms) const { return WaitForSingleObject (info.hProcess, (DWORD) ms) == WAIT_OBJECT_0; }
+
+private:
+    PROCESS_INFORMATION info {};
+};
+#else
+using Saver = ChildProcess;
+#endif
+} // namespace
 
 // A process killed at any moment while it saves must leave the old or the new
 // container, never one that fails to load. The saver is this test program itself,
@@ -218,20 +281,13 @@ TEST_F (ConfigLoaderTest, SurvivesBeingKilledWhileSaving)
 
     for (int round = 0; round < 40; ++round)
     {
-        const pid_t pid = fork();
-        ASSERT_GE (pid, 0);
-
-        if (pid == 0)
-        {
-            execl (self.toRawUTF8(), self.toRawUTF8(), "--save-loop", target.getFullPathName().toRawUTF8(), (char*) nullptr);
-            _exit (127);
-        }
+        Saver saver;
+        ASSERT_TRUE (saver.start (StringArray { self, "--save-loop", target.getFullPathName() }));
 
         Thread::sleep (5 + rng.nextInt (60));
-        ::kill (pid, SIGKILL);
-        int status = 0;
-        ::waitpid (pid, &status, 0);
-        ASSERT_TRUE (WIFSIGNALED (status)) << "the saver stopped by itself";
+        ASSERT_TRUE (saver.isRunning()) << "the saver stopped by itself";
+        ASSERT_TRUE (saver.kill());
+        ASSERT_TRUE (saver.waitForProcessToFinish (10000));
 
         if (! target.exists())
             continue; // killed before its first save finished
@@ -265,6 +321,8 @@ TEST_F (ConfigLoaderTest, TheNextWriteRemovesTemporaryFilesThatKilledWritesLeft)
         const char* name;
         bool removed;
     };
+    // Making a link takes an administrator on Windows.
+    const bool linksMade = ! testutil::onWindows;
     const Case cases[] = {
         { ".a_temp1f2e3d4c.cfg", true },
         { ".com.kiv.ostravel_tempdeadbeef2.cfg", true }, // a name the framework made unique
@@ -285,23 +343,33 @@ TEST_F (ConfigLoaderTest, TheNextWriteRemovesTemporaryFilesThatKilledWritesLeft)
         const auto f = file (c.name);
 
         if (String (c.name).startsWith (".link"))
-            ASSERT_TRUE (other.createSymbolicLink (f, true));
+        {
+            if (linksMade)
+                ASSERT_TRUE (other.createSymbolicLink (f, true));
+        }
         else if (String (c.name).startsWith (".dir"))
             ASSERT_TRUE (f.createDirectory());
         else
             ASSERT_TRUE (f.replaceWithText ("partial"));
     }
 
+    // A running write holds its file: locked here, open (and so not deletable) on Windows.
+#if JUCE_WINDOWS
+    int held = -1;
+    ASSERT_EQ (::_wsopen_s (&held, file (".running_temp12ab.cfg").getFullPathName().toWideCharPointer(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0), 0);
+#else
     const int held = ::open (file (".running_temp12ab.cfg").getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE (held, 0);
     ASSERT_EQ (::flock (held, LOCK_EX), 0);
+#endif
 
     const uint8 data[] = { 1, 2 };
     EXPECT_TRUE (ConfigLoader::saveConfigToFile ("abc", data, 2, file ("new.cfg").getFullPathName()));
     ::close (held);
 
     for (const auto& c : cases)
-        EXPECT_EQ (file (c.name).exists() || file (c.name).isSymbolicLink(), ! c.removed) << c.name;
+        if (linksMade || ! String (c.name).startsWith (".link"))
+            EXPECT_EQ (file (c.name).exists() || file (c.name).isSymbolicLink(), ! c.removed) << c.name;
 
     EXPECT_EQ (other.loadFileAsString(), "x");
     EXPECT_EQ (ConfigLoader::loadConfigFromFile ("abc", nullptr, 0, file ("new.cfg").getFullPathName()), 2);
@@ -312,9 +380,13 @@ TEST_F (ConfigLoaderTest, TheNextWriteRemovesTemporaryFilesThatKilledWritesLeft)
 TEST_F (ConfigLoaderTest, ReadsOnlyRegularFilesOfASaneSize)
 {
     const auto pipe = file ("pipe.cfg");
-    ASSERT_TRUE (testutil::makeNamedPipe (pipe));
     const auto linkToPipe = file ("link.cfg");
-    ASSERT_TRUE (pipe.createSymbolicLink (linkToPipe, true));
+
+    if (testutil::hasNamedPipes)
+    {
+        ASSERT_TRUE (testutil::makeNamedPipe (pipe));
+        ASSERT_TRUE (pipe.createSymbolicLink (linkToPipe, true));
+    }
 
     // Well-formed containers of a given size, sparse beyond their header.
     auto containerOfSize = [this] (const char* name, int64 total) {
@@ -338,13 +410,19 @@ TEST_F (ConfigLoaderTest, ReadsOnlyRegularFilesOfASaneSize)
         File file;
         const char* reason;
     };
-    const Case cases[] = {
-        { "a named pipe", pipe, "It is not a regular file but a named pipe." },
-        { "a link to a named pipe", linkToPipe, "It is not a regular file but a named pipe." },
+    std::vector<Case> cases {
         { "a folder", folder, "It is not a regular file but a folder." },
-        { "a device", File ("/dev/null"), "It is not a regular file but a device." },
         { "a file over the limit", huge, "It is too large (64.0 MB); this program's files are never larger than 4.0 MB." },
     };
+
+    if (testutil::hasNamedPipes)
+        cases.insert (cases.end(), {
+            { "a named pipe", pipe, "It is not a regular file but a named pipe." },
+            { "a link to a named pipe", linkToPipe, "It is not a regular file but a named pipe." },
+        });
+
+    if (! testutil::onWindows)
+        cases.push_back ({ "a device", File ("/dev/null"), "It is not a regular file but a device." });
 
     for (const auto& c : cases)
     {
@@ -367,6 +445,7 @@ TEST_F (ConfigLoaderTest, ReadsOnlyRegularFilesOfASaneSize)
 // Only a regular file is replaced. A link is followed as other programs' saves follow
 // it: the file it names gets the new content and the link stays. A folder, a pipe or a
 // device is left as it was, and the reason is given.
+#if ! JUCE_WINDOWS // links, pipes and devices are POSIX's
 TEST_F (ConfigLoaderTest, ReplacesOnlyRegularFilesAndWritesThroughLinks)
 {
     const uint8 data[] = { 7, 8, 9 };
@@ -439,3 +518,4 @@ TEST_F (ConfigLoaderTest, ReplacesOnlyRegularFilesAndWritesThroughLinks)
         EXPECT_EQ (in.getNumberOfChildFiles (File::findFiles, ".*"), 0) << "a temporary file was left";
     }
 }
+#endif

@@ -440,7 +440,14 @@ File ConfigLoader::getConfigRoot()
 #if JUCE_MAC
     return File::getSpecialLocation (File::userHomeDirectory).getChildFile ("Library/Application Support");
 #elif JUCE_WINDOWS
-    return File::getSpecialLocation (File::userApplicationDataDirectory); // %APPDATA%
+    // %APPDATA% as the environment names it, as Windows' own programs read it (a
+    // roaming profile or a test may move it); the shell's folder when it is unset.
+    const auto appData = SystemStats::getEnvironmentVariable ("APPDATA", {});
+
+    if (appData.isNotEmpty() && File::isAbsolutePath (appData))
+        return File (appData);
+
+    return File::getSpecialLocation (File::userApplicationDataDirectory);
 #else
     const auto xdg = SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
 
