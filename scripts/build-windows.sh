@@ -148,7 +148,8 @@ cp /usr/share/doc/gcc-mingw-w64-x86-64-posix/copyright "$package/licences/GCC ru
 
 # The same files as an installer (Debian's NSIS).
 version=$(sed -n 's/^ *VERSION "\([0-9.]*\)".*/\1/p' "$OSTRAVEL_ROOT/CMakeLists.txt" | head -n 1)
-makensis -V2 -DPACKAGE="$package" -DOUTFILE="$BUILD/Ostravel-windows-x64-setup.exe" -DVERSION="$version" \
+icon=$(find "$BUILD/app" -name icon.ico -path '*JuceLibraryCode*' | head -n 1)
+makensis -V2 -DPACKAGE="$package" -DICON="$icon" -DOUTFILE="$BUILD/Ostravel-windows-x64-setup.exe" -DVERSION="$version" \
     "$OSTRAVEL_ROOT/packaging/windows/Ostravel.nsi" >&2
 echo "$BUILD/Ostravel-windows-x64.zip"
 echo "$BUILD/Ostravel-windows-x64-setup.exe"

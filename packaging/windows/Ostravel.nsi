@@ -3,7 +3,8 @@
 ; was installed. The user's presets, backups and library under %APPDATA%\KIV are never
 ; touched by either.
 ;
-;     makensis -DPACKAGE=<folder with Ostravel.exe and licences\> -DOUTFILE=<setup.exe> -DVERSION=<a.b.c.d> Ostravel.nsi
+;     makensis -DPACKAGE=<folder with Ostravel.exe and licences/> -DICON=<the program's .ico>
+;              -DOUTFILE=<setup.exe> -DVERSION=<a.b.c.d> Ostravel.nsi
 
 ; A 64-bit installer for a 64-bit program: it needs no 32-bit subsystem (nor does Wine).
 Target amd64-unicode
@@ -32,6 +33,8 @@ BrandingText "Ostravel ${VERSION}"
 ; No "Run Ostravel" at the end: started from here it would run as the administrator
 ; the installer asked to be, and keep that user's files, not the guitarist's.
 !define MUI_ABORTWARNING
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
